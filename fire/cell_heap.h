@@ -1,0 +1,21 @@
+// The heap block behind the FireBuffer: zero-filled 32-bit cells, with a seam
+// so tests can count allocations and make them fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brandolis {
+
+// A block of `cells` zero-filled cells, or nullptr when memory is exhausted or
+// the byte count does not fit in an address.
+uint32_t* obtainCells(size_t cells);
+
+// Releases a block from obtainCells; nullptr is ignored.
+void releaseCells(uint32_t* block);
+
+// Replaces the allocator; nullptr restores calloc. For tests only.
+using CellAllocator = uint32_t* (*)(size_t cells);
+void setCellAllocatorForTesting(CellAllocator allocator);
+
+}  // namespace brandolis

@@ -1,0 +1,37 @@
+# Shared by the scripts: package checks and the standard build.
+# shellcheck shell=bash
+
+BRANDOLIS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD_DIR=${BRANDOLIS_BUILD_DIR:-$BRANDOLIS_ROOT/build}
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+
+# ensure_packages PKG...: installs the Debian packages that are missing, with
+# apt-get when run as root; otherwise prints the install line and exits.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing system packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  say "installing ${missing[*]}"
+  if [ -z "${BRANDOLIS_APT_UPDATED:-}" ]; then
+    apt-get update -qq
+    export BRANDOLIS_APT_UPDATED=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# The tools every build needs.
+BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+
+# configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
+configure_and_build() {
+  cmake -S "$BRANDOLIS_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$BUILD_DIR"
+}
