@@ -1,0 +1,32 @@
+// The first two phases of the fire step: the frame's level data reduced to an
+// ignition bias, and the ignition of the seed row.
+#pragma once
+
+#include <cstdint>
+
+#include "fire/fire_state.h"
+#include "settings/colour_settings.h"
+
+namespace brandolis {
+
+// The default ignition colours: red, and orange where a run of three burns.
+constexpr uint32_t defaultIgnitionColour = 0xff0000u;
+constexpr uint32_t defaultRunColour = 0xff6000u;
+
+// The largest, over the 256 indices, of the mean (truncated) of the two level
+// bytes at that index: 0 to 255.
+uint32_t peakLevel(const uint8_t* frameData);
+
+// The ignition bias for a peak level: -9 for near silence up to +2 when loud.
+int32_t ignitionBias(uint32_t peak);
+
+// The draw (0 to 99) below which a seed cell with n burning cells among itself
+// and its two neighbours ignites.
+inline int32_t ignitionLimit(int32_t n, int32_t bias) { return n * 80 / 3 + bias + 12; }
+
+// Refills the seed row (row cachedHeight) of the FireBuffer: one FireRandom draw
+// per column 2 to width - 3, in ascending order; columns 0, 1, width - 2 and
+// width - 1 are never written. Areas narrower than 5 take no draw.
+void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours);
+
+}  // namespace brandolis
