@@ -1,15 +1,62 @@
 // The module-wide ColourSettings and loadSettings.
 #include "settings/colour_settings.h"
 
+#include "settings/profile.h"
+
 namespace brandolis {
 
 namespace {
+
 ColourSettings settings{};
+
+constexpr const char* sectionName = "Brandolis";
+constexpr int32_t missingValue = 999;
+constexpr uint32_t largestSetting = 255;
+
+// Reads one setting; a value out of range (missing reads as 999) becomes 0,
+// and "0" is written back so the next load finds a valid value.
+uint32_t loadChannel(const char* key, const char* fileName) {
+    const uint32_t value = profileReadInt(sectionName, key, missingValue, fileName);
+    if (value <= largestSetting) return value;
+    profileWriteString(sectionName, key, "0", fileName);
+    return 0;
 }
+
+}  // namespace
 
 const ColourSettings& colourSettings() { return settings; }
 
-int32_t loadSettings(const char* /*fileName*/) { return 1; }
+int32_t loadSettings(const char* fileName) {
+    // Each key is read, checked and corrected before the next is read.
+    settings.red = loadChannel("Red(0-255)", fileName);
+    settings.green = loadChannel("Green(0-255)", fileName);
+    settings.blue = loadChannel("Blue(0-255)", fileName);
+
+    // Strictly greater, so a tie goes to the earlier channel.
+    const uint32_t channels[3] = {settings.red, settings.green, settings.blue};
+    uint32_t peak = 0;
+    uint32_t dominant = 0;
+    for (uint32_t channel = 0; channel < 3; ++channel) {
+        if (channels[channel] > peak) {
+            peak = channels[channel];
+            dominant = channel;
+        }
+    }
+
+    if (peak > 0) {
+        settings.customColour = 1;
+        settings.channelPeak = peak;
+        settings.dominantChannel = dominant;
+        settings.seedColour = (settings.red & 0xFFu) << 16 | (settings.green & 0xFFu) << 8 |
+                              (settings.blue & 0xFFu);
+    } else {
+        // seedColour keeps its value: nothing reads it without a custom colour.
+        settings.dominantChannel = 0;
+        settings.customColour = 0;
+        settings.channelPeak = 255;
+    }
+    return 1;
+}
 
 void setColourSettingsForTesting(const ColourSettings& newSettings) { settings = newSettings; }
 
