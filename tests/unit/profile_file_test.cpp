@@ -1,0 +1,140 @@
+// The writer's file handling: links, permissions, odd paths, failing writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "profile_data.h"
+#include "profile_temp_dir.h"
+#include "settings/profile.h"
+
+namespace brandolis::testing {
+namespace {
+
+class ProfileFile : public TempDirTest {
+protected:
+    void setRed(const std::string& file) { profileWriteString("Brandolis", "Red(0-255)", "0", file.c_str()); }
+
+    static constexpr const char* before = "[Brandolis]\nRed(0-255)=300\n";
+    static constexpr const char* after = "[Brandolis]\nRed(0-255)=0\n";
+};
+
+mode_t modeOf(const std::string& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST_F(ProfileFile, KeepsThePermissionBits) {
+    for (const mode_t mode : {0600, 0640, 0604, 0660, 0755}) {
+        SCOPED_TRACE(mode);
+        writeFile(path("a.ini"), before);
+        ASSERT_EQ(::chmod(path("a.ini").c_str(), mode), 0);
+        setRed(path("a.ini"));
+        EXPECT_EQ(readBytes(path("a.ini")), after);
+        EXPECT_EQ(modeOf(path("a.ini")) & 07777, mode);
+    }
+}
+
+TEST_F(ProfileFile, ReplacesTheFileWholeOrLeavesItAlone) {
+    writeFile(path("a.ini"), before);
+    ASSERT_EQ(::link(path("a.ini").c_str(), path("old").c_str()), 0);
+    setRed(path("a.ini"));
+    // The new text arrived in a new file: the old one, still reachable by its
+    // other name, never held a half-written state.
+    EXPECT_EQ(readBytes(path("a.ini")), after);
+    EXPECT_EQ(readBytes(path("old")), before);
+
+    // Writing what is already there changes nothing at all.
+    const ino_t inode = inodeOf(path("a.ini"));
+    setRed(path("a.ini"));
+    EXPECT_EQ(inodeOf(path("a.ini")), inode);
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.ini", "old"}));
+}
+
+TEST_F(ProfileFile, WritesThroughSymbolicLinks) {
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("links").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::string linkTarget;  // as stored in the first link
+        std::string file;        // what finally gets written
+        bool fileExists;
+    };
+    const Case cases[] = {
+        {"relative", "../real/a.ini", path("real/a.ini"), true},
+        {"absolute", path("real/b.ini"), path("real/b.ini"), true},
+        {"chain", "chain2", path("real/c.ini"), true},
+        {"dangling", "../real/new.ini", path("real/new.ini"), false},
+    };
+    ASSERT_EQ(::symlink("../real/c.ini", path("links/chain2").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fileExists) writeFile(c.file, before);
+        const std::string link = path("links/") + c.name;
+        ASSERT_EQ(::symlink(c.linkTarget.c_str(), link.c_str()), 0);
+        setRed(link);
+        EXPECT_TRUE(S_ISLNK(modeOf(link)));
+        EXPECT_EQ(readBytes(c.file), c.fileExists ? after : "[Brandolis]\nRed(0-255)=0\n");
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"real", "links"}));
+    std::set<std::string> realFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(path("real"))) {
+        realFiles.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(realFiles, (std::set<std::string>{"a.ini", "b.ini", "c.ini", "new.ini"}));
+}
+
+TEST_F(ProfileFile, LeavesWhatIsNotARegularFileAlone) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(path("directory").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("loop", path("loop").c_str()), 0);
+    ASSERT_EQ(::symlink("fifo", path("to-fifo").c_str()), 0);
+    writeFile(path("plain"), before);
+    const std::set<std::string> all = entries();
+    const std::string cases[] = {path("fifo"),  path("directory"),     path("loop"),
+                                 path("to-fifo"), path("missing/a.ini"), path("plain/a.ini"),
+                                 path("directory/")};
+    for (const std::string& file : cases) {
+        SCOPED_TRACE(file);
+        // A FIFO must neither block the writer nor be replaced.
+        setRed(file);
+        EXPECT_EQ(entries(), all);
+    }
+    EXPECT_TRUE(S_ISFIFO(modeOf(path("fifo"))));
+    EXPECT_TRUE(std::filesystem::is_empty(path("directory")));
+    EXPECT_EQ(readBytes(path("plain")), before);
+}
+
+// A write that fails part way leaves the original and no temporary file.
+TEST_F(ProfileFile, AFailedWriteLeavesTheOriginal) {
+    const std::string original = std::string(before) + std::string(4096, ';') + "\n";
+    writeFile(path("a.ini"), original);
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.active);
+        setRed(path("a.ini"));
+    }
+    EXPECT_EQ(readBytes(path("a.ini")), original);
+    EXPECT_EQ(entries(), std::set<std::string>{"a.ini"});
+}
+
+TEST_F(ProfileFile, PermissionsStopTheWriterWhereTheyBindUs) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    writeFile(path("read-only.ini"), before);
+    ASSERT_EQ(::chmod(path("read-only.ini").c_str(), 0444), 0);
+    setRed(path("read-only.ini"));
+    EXPECT_EQ(readBytes(path("read-only.ini")), before);
+
+    ASSERT_EQ(::mkdir(path("locked").c_str(), 0700), 0);
+    writeFile(path("locked/a.ini"), before);
+    ASSERT_EQ(::chmod(path("locked").c_str(), 0500), 0);
+    setRed(path("locked/a.ini"));
+    setRed(path("locked/new.ini"));
+    ASSERT_EQ(::chmod(path("locked").c_str(), 0700), 0);
+    EXPECT_EQ(readBytes(path("locked/a.ini")), before);
+    EXPECT_FALSE(readBytes(path("locked/new.ini")).has_value());
+}
+
+}  // namespace
+}  // namespace brandolis::testing
