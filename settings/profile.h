@@ -7,8 +7,9 @@ namespace brandolis {
 
 // The integer stored under key in section of the profile file at path, taken
 // unsigned; defaultValue (also taken unsigned) when the file, the section or
-// the key is missing or the value is empty. A value the reader cannot hold in
-// 32 bits comes back as 0xFFFFFFFF, which no caller accepts as in range.
+// the key is missing or the value is empty. For a number whose magnitude needs
+// more than 32 bits our POSIX reader returns 0xFFFFFFFF, which no caller
+// accepts as in range; the Windows reader wraps it modulo 2^32.
 uint32_t profileReadInt(const char* section, const char* key, int32_t defaultValue,
                         const char* path);
 
