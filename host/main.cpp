@@ -1,38 +1,58 @@
-// brandolis: a host for Brandolis modules. For now: `info`, which loads a module
-// by path and prints its record.
-#include <dlfcn.h>
-
+// brandolis: our own host for Brandolis modules. `render` draws the fire from
+// audio into files, `play` shows it live, `info` inspects a module.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <vector>
 
-#include <brandolis/brandolis.h>
+#include "host/host_error.h"
+#include "host/info_command.h"
+#include "host/play_command.h"
+#include "host/render_command.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  brandolis render [AUDIO] -o OUT [--size WxH] [--fps N] [--seconds S]\n"
+    "                   [--colour R,G,B | --settings FILE] [--frame K] [--module PATH]\n"
+    "      OUT ends in .gif (animated), .png (one frame: the last, or frame K from 0)\n"
+    "      or .y4m; - writes a y4m stream to stdout. No AUDIO: a built-in beat.\n"
+    "  brandolis play [AUDIO | --capture [DEVICE]] [--size WxH] [--fullscreen]\n"
+    "                 [--colour R,G,B] [--module PATH]\n"
+    "  brandolis play --list-devices\n"
+    "      keys: space pause, f fullscreen, c next colour, q or Esc quit\n"
+    "  brandolis info [--module PATH]\n"
+    "\n"
+    "The module is the brandolis.so built or installed beside this program unless\n"
+    "--module names another.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "info") != 0) {
-        std::fprintf(stderr, "usage: brandolis info [--module PATH]\n");
+    using namespace brandolis::host;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string path = BRANDOLIS_DEFAULT_MODULE;
-    if (argc == 4 && std::strcmp(argv[2], "--module") == 0) path = argv[3];
-
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        std::fprintf(stderr, "brandolis: cannot load module %s: %s\n", path.c_str(), dlerror());
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "render") return runRender(args);
+        if (command == "play") return runPlay(args);
+        if (command == "info") return runInfo(args);
+        if (command == "help" || command == "--help" || command == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "brandolis: unknown command %s\n\n%s", command.c_str(), kUsage);
         return 2;
-    }
-    auto query = reinterpret_cast<BrandolisQueryModule>(dlsym(handle, BRANDOLIS_QUERY_MODULE_SYMBOL));
-    if (query == nullptr) {
-        std::fprintf(stderr, "brandolis: %s has no QueryModule: not a module of this kind\n", path.c_str());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "brandolis: %s\n", error.what());
         return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "brandolis: %s\n", error.what());
+        return 1;
     }
-    const ModuleRecord* record = query();
-    std::printf("module        %s\n", path.c_str());
-    std::printf("displayName   %s\n", record->displayName ? record->displayName : "(null)");
-    std::printf("version       %u\n", record->version);
-    std::printf("requiredData  %u\n", record->requiredData);
-    std::printf("entry points  start %p, drawFrame %p, stubEntry %p, loadSettings %p\n",
-                reinterpret_cast<void*>(record->start), reinterpret_cast<void*>(record->drawFrame),
-                reinterpret_cast<void*>(record->stubEntry), reinterpret_cast<void*>(record->loadSettings));
-    return 0;
 }

@@ -1,0 +1,59 @@
+// Parsing of the host's command-line values; every bad value is a UsageError
+// whose message names the option and what was wrong with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brandolis::host {
+
+struct AreaSize {
+    int32_t width;
+    int32_t height;
+};
+
+struct Colour {
+    uint32_t red;
+    uint32_t green;
+    uint32_t blue;
+};
+
+// The largest area we agree to draw: 8K UHD in pixels, no side above 8192.
+inline constexpr int32_t kMaxSide = 8192;
+inline constexpr int64_t kMaxPixels = int64_t{7680} * 4320;
+inline constexpr int32_t kMaxFps = 240;
+inline constexpr double kMaxSeconds = 24.0 * 3600.0;
+
+// "WxH", e.g. "320x240".
+AreaSize parseSize(std::string_view option, std::string_view text);
+// A whole number of frames per second, 1 to kMaxFps.
+int32_t parseFps(std::string_view option, std::string_view text);
+// A positive duration in seconds, decimals allowed.
+double parseSeconds(std::string_view option, std::string_view text);
+// A frame number from 0.
+int64_t parseFrameIndex(std::string_view option, std::string_view text);
+// "R,G,B", each 0 to 255.
+Colour parseColour(std::string_view option, std::string_view text);
+
+// Walks a subcommand's arguments: options with their values and the
+// positional words between them.
+struct ArgumentCursor {
+    std::vector<std::string> args;
+    size_t next = 0;
+
+    bool done() const { return next >= args.size(); }
+    const std::string& peek() const { return args[next]; }
+    std::string take() { return args[next++]; }
+    // The value after an option; a UsageError naming the option when none is left.
+    std::string takeValue(std::string_view option);
+    // The value after an option that may stand alone: the next word unless it
+    // is missing or itself an option.
+    std::optional<std::string> takeOptionalValue();
+};
+
+bool isOption(std::string_view word);
+
+}  // namespace brandolis::host

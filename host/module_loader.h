@@ -1,0 +1,30 @@
+// Loads a module by path, as every host does: dlopen, QueryModule, and from
+// then on only the record's entry points.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <brandolis/brandolis.h>
+
+namespace brandolis::host {
+
+// A loaded module. The library stays loaded for as long as this lives; the
+// record and its entry points belong to it.
+struct LoadedModule {
+    std::string path;
+    std::shared_ptr<void> library;
+    const ModuleRecord* record = nullptr;
+};
+
+// Loads the module at path and checks its record: a UsageError in plain words
+// for a missing file, a file that is not a library, a library without
+// QueryModule, no record, or a record with a null entry point.
+LoadedModule loadModule(const std::string& path);
+
+// The module built or installed beside this program: ../module/brandolis.so in
+// the build tree, the plugin directory of the installed tree otherwise.
+// A UsageError when neither exists.
+std::string defaultModulePath();
+
+}  // namespace brandolis::host

@@ -1,0 +1,97 @@
+// Temporary output files and their rename into place.
+#include "host/pending_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/host_error.h"
+
+namespace brandolis::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths a signal handler may unlink: fixed storage, no allocation there.
+constexpr size_t kMaxPending = 4;
+constexpr size_t kMaxPathLength = 4096;
+std::array<std::array<char, kMaxPathLength>, kMaxPending> pendingPaths{};
+std::array<std::atomic<bool>, kMaxPending> pendingInUse{};
+
+int registerPending(const std::string& path) {
+    if (path.size() >= kMaxPathLength) return -1;
+    for (size_t slot = 0; slot < kMaxPending; ++slot) {
+        if (pendingInUse[slot].load()) continue;
+        std::memcpy(pendingPaths[slot].data(), path.c_str(), path.size() + 1);
+        pendingInUse[slot].store(true);
+        return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+void unregisterPending(const std::string& path) {
+    for (size_t slot = 0; slot < kMaxPending; ++slot)
+        if (pendingInUse[slot].load() && path == pendingPaths[slot].data()) pendingInUse[slot].store(false);
+}
+
+}  // namespace
+
+void removePendingOutputsNow() {
+    for (size_t slot = 0; slot < kMaxPending; ++slot)
+        if (pendingInUse[slot].load()) unlink(pendingPaths[slot].data());
+}
+
+PendingOutput::PendingOutput(std::string destination) : destination_(std::move(destination)) {
+    const fs::path target(destination_);
+    std::error_code error;
+    if (fs::is_directory(target, error)) throw UsageError("output " + destination_ + ": is a directory");
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (directory / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0)
+        throw UsageError("output " + destination_ + ": cannot write in " + directory.string() + " (" +
+                         std::strerror(errno) + ")");
+    temporary_ = buffer.data();
+    registerPending(temporary_);
+    // mkstemp makes the file private; give it the mode an ordinary new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+        close(fd);
+        unlink(temporary_.c_str());
+        unregisterPending(temporary_);
+        throw HostFailure("output " + destination_ + ": cannot open a stream");
+    }
+}
+
+PendingOutput::~PendingOutput() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    if (!committed_) unlink(temporary_.c_str());
+    unregisterPending(temporary_);
+}
+
+void PendingOutput::commit() {
+    if (stream_ != nullptr) {
+        const bool flushed = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!flushed || !closed) throw HostFailure("output " + destination_ + ": writing failed (" + std::strerror(errno) + ")");
+    }
+    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
+        throw HostFailure("output " + destination_ + ": cannot move it into place (" + std::strerror(errno) + ")");
+    committed_ = true;
+}
+
+}  // namespace brandolis::host

@@ -1,0 +1,189 @@
+// The render loop: levels from the audio at each frame's time, one drawFrame
+// per frame, every frame to the writer.
+#include "host/render_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "host/audio_analysis.h"
+#include "host/builtin_beat.h"
+#include "host/frame_data.h"
+#include "host/frame_writer.h"
+#include "host/host_error.h"
+#include "host/module_loader.h"
+#include "host/pending_output.h"
+#include "host/progress.h"
+#include "host/settings_file.h"
+
+namespace brandolis::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int signal) {
+    interrupted = 1;
+    // An interrupted render leaves nothing behind, even if the loop never
+    // gets to look at the flag.
+    removePendingOutputsNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// How long to sit between frames, for tests that check that a slow writer
+// changes nothing in the picture.
+std::chrono::milliseconds pauseBetweenFrames() {
+    const char* text = std::getenv("BRANDOLIS_RENDER_PAUSE_MS");
+    return std::chrono::milliseconds(text != nullptr ? std::max(0, std::atoi(text)) : 0);
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+}  // namespace
+
+OutputKind outputKindOf(const std::string& output) {
+    if (output == "-") return OutputKind::Y4m;
+    const std::string extension = lowerExtension(output);
+    if (extension == ".gif") return OutputKind::Gif;
+    if (extension == ".png") return OutputKind::Png;
+    if (extension == ".y4m") return OutputKind::Y4m;
+    throw UsageError("output " + output + ": unknown type " + (extension.empty() ? "(no extension)" : extension) +
+                     "; use .gif, .png, .y4m or - for a y4m stream on stdout");
+}
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    bool haveOutput = false;
+    ArgumentCursor cursor{args};
+    while (!cursor.done()) {
+        const std::string word = cursor.take();
+        if (word == "-o" || word == "--output") {
+            options.output = cursor.takeValue(word);
+            haveOutput = true;
+        } else if (word == "--size") {
+            options.size = parseSize(word, cursor.takeValue(word));
+        } else if (word == "--fps") {
+            options.fps = parseFps(word, cursor.takeValue(word));
+        } else if (word == "--seconds") {
+            options.seconds = parseSeconds(word, cursor.takeValue(word));
+        } else if (word == "--colour" || word == "--color") {
+            options.colour = parseColour(word, cursor.takeValue(word));
+        } else if (word == "--settings") {
+            options.settingsFile = cursor.takeValue(word);
+        } else if (word == "--frame") {
+            options.frame = parseFrameIndex(word, cursor.takeValue(word));
+        } else if (word == "--module") {
+            options.modulePath = cursor.takeValue(word);
+        } else if (isOption(word)) {
+            throw UsageError("render: unknown option " + word);
+        } else if (options.audio) {
+            throw UsageError("render: one audio file at most (got " + *options.audio + " and " + word + ")");
+        } else {
+            options.audio = word;
+        }
+    }
+    if (!haveOutput) throw UsageError("render: name the output with -o OUT (.gif, .png, .y4m or -)");
+    options.kind = outputKindOf(options.output);
+    if (options.colour && options.settingsFile) throw UsageError("render: --colour and --settings exclude each other");
+    if (options.frame && options.kind != OutputKind::Png)
+        throw UsageError("render: --frame picks the one frame of a .png output");
+    if (options.settingsFile) {
+        std::error_code error;
+        if (!fs::is_regular_file(*options.settingsFile, error))
+            throw UsageError("settings " + *options.settingsFile + ": no such file");
+    }
+    return options;
+}
+
+int64_t framesFor(double seconds, int32_t fps) {
+    // The small allowance keeps 6 s at 25 fps at 150 frames despite rounding.
+    return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * fps - 1e-6)));
+}
+
+int64_t framesFor(int64_t sampleFrames, int32_t sampleRate, int32_t fps) {
+    return std::max<int64_t>(1, (sampleFrames * fps + sampleRate - 1) / sampleRate);
+}
+
+int64_t analysisCentre(int64_t frame, int32_t sampleRate, int32_t fps) { return frame * sampleRate / fps; }
+
+int runRender(const std::vector<std::string>& args) {
+    const RenderOptions options = parseRenderOptions(args);
+    const bool toStdout = options.output == "-";
+    if (toStdout && isatty(STDOUT_FILENO))
+        throw UsageError("render: -o - writes a video stream; pipe it into ffmpeg or mpv, not a terminal");
+
+    const AudioClip clip = options.audio ? loadAudioClip(*options.audio)
+                                         : makeBuiltinBeat();
+    const int64_t frames = options.seconds ? framesFor(*options.seconds, options.fps)
+                                           : framesFor(clip.frameCount(), clip.sampleRate, options.fps);
+    if (options.frame && *options.frame >= frames)
+        throw UsageError("render: --frame " + std::to_string(*options.frame) + " is past the end; there are " +
+                         std::to_string(frames) + " frames, 0 to " + std::to_string(frames - 1));
+    const int64_t framesToDraw = options.frame ? *options.frame + 1 : frames;
+
+    const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
+    TemporarySettings settings;
+    module.record->start();
+    if (options.settingsFile)
+        module.record->loadSettings(options.settingsFile->c_str());
+    else
+        settings.apply(module, options.colour.value_or(Colour{0, 0, 0}));
+
+    std::unique_ptr<PendingOutput> pending;
+    if (!toStdout) {
+        pending = std::make_unique<PendingOutput>(options.output);
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        std::signal(SIGHUP, onInterrupt);
+    }
+    FILE* out = toStdout ? stdout : pending->stream();
+    const auto [width, height] = options.size;
+    std::unique_ptr<FrameWriter> writer;
+    switch (options.kind) {
+        case OutputKind::Gif: writer = makeGifWriter(out, width, height, options.fps); break;
+        case OutputKind::Png: writer = makePngWriter(out); break;
+        case OutputKind::Y4m: writer = makeY4mWriter(out, width, height, options.fps); break;
+    }
+
+    // The area is the module's between frames: the host only reads it. After a
+    // pause the module takes it back as the fire, and since it is exactly the
+    // picture drawn last, a slow frame changes nothing.
+    std::vector<uint32_t> area(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const FrameView view{area.data(), width, height, width};
+    FrameData frameData;
+    SpectrumAnalyser analyser;
+    Levels first{};
+    Levels second{};
+    const auto pause = pauseBetweenFrames();
+    Progress progress(framesToDraw);
+    for (int64_t k = 0; k < framesToDraw; ++k) {
+        if (interrupted) throw HostFailure("render: interrupted");
+        analyser.clipLevels(clip, analysisCentre(k, clip.sampleRate, options.fps), first, second);
+        frameData.setLevels(first, second);
+        module.record->drawFrame(area.data(), width, height, width, frameData.data());
+        if (options.kind != OutputKind::Png || k == framesToDraw - 1) writer->write(view);
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        progress.frameDone();
+    }
+    writer->finish();
+    progress.finish();
+    if (pending) pending->commit();
+    return 0;
+}
+
+}  // namespace brandolis::host

@@ -1,0 +1,44 @@
+// `brandolis render`: the fire from audio to a file, offline and deterministic.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/arguments.h"
+
+namespace brandolis::host {
+
+enum class OutputKind { Gif, Png, Y4m };
+
+struct RenderOptions {
+    std::optional<std::string> audio;  // none: the built-in beat
+    std::string output;                // a path, or "-" for a y4m stream on stdout
+    OutputKind kind = OutputKind::Gif;
+    AreaSize size{320, 240};
+    int32_t fps = 25;
+    std::optional<double> seconds;     // none: the length of the audio
+    std::optional<Colour> colour;
+    std::optional<std::string> settingsFile;
+    std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
+    std::optional<std::string> modulePath;
+};
+
+// Checks every argument; a UsageError for the first that is wrong.
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+// The kind of output a path asks for, by its extension.
+OutputKind outputKindOf(const std::string& output);
+
+// How many frames cover seconds at fps: every moment of the audio gets a frame.
+int64_t framesFor(double seconds, int32_t fps);
+int64_t framesFor(int64_t sampleFrames, int32_t sampleRate, int32_t fps);
+
+// The audio frame at which frame k is analysed: time k / fps.
+int64_t analysisCentre(int64_t frame, int32_t sampleRate, int32_t fps);
+
+// Runs the render; returns the exit code.
+int runRender(const std::vector<std::string>& args);
+
+}  // namespace brandolis::host

@@ -1,0 +1,55 @@
+// Command-line values: what is accepted, and that the rest is refused with a
+// message naming the option.
+#include <gtest/gtest.h>
+
+#include "host/arguments.h"
+#include "host/host_error.h"
+
+namespace brandolis::host::testing {
+namespace {
+
+TEST(Arguments, SizesAccepted) {
+    const struct {
+        const char* text;
+        int32_t width, height;
+    } cases[] = {{"320x240", 320, 240}, {"1x1", 1, 1}, {"7680x4320", 7680, 4320}, {"8192x100", 8192, 100}};
+    for (const auto& c : cases) {
+        const AreaSize size = parseSize("--size", c.text);
+        EXPECT_EQ(size.width, c.width) << c.text;
+        EXPECT_EQ(size.height, c.height) << c.text;
+    }
+}
+
+TEST(Arguments, SizesRefused) {
+    for (const char* text : {"", "320", "x240", "320x", "0x240", "320x0", "-5x5", "+5x5", "320x240x1", "8193x10",
+                             "8192x8192", "99999999999999999999x1", "3e2x240", " 320x240"}) {
+        try {
+            parseSize("--size", text);
+            ADD_FAILURE() << "accepted \"" << text << "\"";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("--size"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(Arguments, ColoursAcceptedAndRefused) {
+    const Colour c = parseColour("--colour", "0,128,255");
+    EXPECT_EQ(c.red, 0u);
+    EXPECT_EQ(c.green, 128u);
+    EXPECT_EQ(c.blue, 255u);
+    for (const char* text : {"", "1,2", "1,2,3,4", "256,0,0", "-1,0,0", "a,b,c", "1,,3", "1,2,"})
+        EXPECT_THROW(parseColour("--colour", text), UsageError) << text;
+}
+
+TEST(Arguments, RatesDurationsAndFrames) {
+    EXPECT_EQ(parseFps("--fps", "25"), 25);
+    EXPECT_DOUBLE_EQ(parseSeconds("--seconds", "2.5"), 2.5);
+    EXPECT_EQ(parseFrameIndex("--frame", "0"), 0);
+    for (const char* text : {"0", "241", "2.5", ""}) EXPECT_THROW(parseFps("--fps", text), UsageError) << text;
+    for (const char* text : {"0", "-1", "nan", "inf", "1e9", "2s", ""})
+        EXPECT_THROW(parseSeconds("--seconds", text), UsageError) << text;
+    for (const char* text : {"-1", "1.5", ""}) EXPECT_THROW(parseFrameIndex("--frame", text), UsageError) << text;
+}
+
+}  // namespace
+}  // namespace brandolis::host::testing

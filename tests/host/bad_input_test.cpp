@@ -1,0 +1,111 @@
+// Wrong arguments and bad files: a message naming the problem, exit code 2,
+// and nothing left on disk.
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+
+namespace brandolis::host::testing {
+namespace {
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the scratch directory
+    const char* message;            // a part of what stderr must say
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+const BadCase kBadCases[] = {
+    {"no_command", {}, "usage"},
+    {"unknown_command", {"draw"}, "unknown command draw"},
+    {"missing_audio", {"render", "@/nosuch.wav", "-o", "@/out.gif"}, "nosuch.wav: no such file"},
+    {"unreadable_audio", {"render", "@/garbage.wav", "-o", "@/out.gif"}, "garbage.wav: cannot be read as audio"},
+    {"audio_is_a_directory", {"render", "@", "-o", "@/out.gif"}, "is a directory"},
+    {"two_audio_files", {"render", "a.wav", "b.wav", "-o", "@/out.gif"}, "one audio file at most"},
+    {"no_output", {"render", "--size", "32x24"}, "-o OUT"},
+    {"unknown_extension", {"render", "-o", "@/out.bmp"}, "unknown type .bmp"},
+    {"no_extension", {"render", "-o", "@/out"}, "unknown type (no extension)"},
+    {"output_is_a_directory", {"render", "-o", "@/sub.gif"}, "is a directory"},
+    {"output_directory_missing", {"render", "-o", "@/none/out.gif"}, "cannot write in"},
+    {"size_zero", {"render", "-o", "@/out.gif", "--size", "0x240"}, "--size 0x240: width and height must be at least 1"},
+    {"size_absurd", {"render", "-o", "@/out.gif", "--size", "100000x100000"}, "--size 100000x100000: too large"},
+    {"size_malformed", {"render", "-o", "@/out.gif", "--size", "big"}, "--size big: expected WIDTHxHEIGHT"},
+    {"size_without_value", {"render", "-o", "@/out.gif", "--size"}, "--size needs a value"},
+    {"fps_zero", {"render", "-o", "@/out.gif", "--fps", "0"}, "--fps 0"},
+    {"seconds_negative", {"render", "-o", "@/out.gif", "--seconds", "-2"}, "--seconds -2"},
+    {"colour_out_of_range", {"render", "-o", "@/out.gif", "--colour", "256,0,0"}, "--colour 256,0,0"},
+    {"colour_and_settings", {"render", "-o", "@/out.gif", "--colour", "1,2,3", "--settings", "@/ok.ini"},
+     "exclude each other"},
+    {"settings_missing", {"render", "-o", "@/out.gif", "--settings", "@/none.ini"}, "none.ini: no such file"},
+    {"frame_for_a_gif", {"render", "-o", "@/out.gif", "--frame", "3"}, "--frame picks the one frame of a .png"},
+    {"frame_past_the_end", {"render", "-o", "@/out.png", "--seconds", "1", "--frame", "25"}, "past the end"},
+    {"unknown_option", {"render", "-o", "@/out.gif", "--bogus"}, "unknown option --bogus"},
+    {"module_missing", {"render", "-o", "@/out.gif", "--module", "@/none.so"}, "none.so: no such file"},
+    {"module_not_a_library", {"render", "-o", "@/out.gif", "--module", "@/ok.ini"}, "not a loadable library"},
+    {"module_without_query", {"render", "-o", "@/out.gif", "--module", BRANDOLIS_FIXTURE_WITHOUT_QUERY},
+     "not a Brandolis module (it has no QueryModule)"},
+    {"module_with_null_entries", {"render", "-o", "@/out.gif", "--module", BRANDOLIS_FIXTURE_NULL_ENTRIES},
+     "its record has no drawFrame entry point"},
+    {"info_module_missing", {"info", "--module", "@/none.so"}, "none.so: no such file"},
+    {"info_not_a_module", {"info", "--module", BRANDOLIS_FIXTURE_WITHOUT_QUERY}, "has no QueryModule"},
+    {"info_extra_argument", {"info", "extra"}, "unexpected argument extra"},
+    {"play_missing_audio", {"play", "@/nosuch.flac"}, "nosuch.flac: no such file"},
+    {"play_audio_and_capture", {"play", "@/garbage.wav", "--capture"}, "exclude each other"},
+    {"play_not_a_module", {"play", "--module", BRANDOLIS_FIXTURE_NULL_ENTRIES}, "has no drawFrame"},
+};
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, RefusedInPlainWordsLeavingNothing) {
+    ScratchDirectory scratch;
+    writeFile(scratch / "garbage.wav", "this is not audio, whatever its name says\n");
+    writeFile(scratch / "ok.ini", "[Brandolis]\nRed(0-255)=10\n");
+    fs::create_directory(scratch / "sub.gif");
+    fs::create_directory(scratch / "tmp");
+    const auto before = scratch.names();
+
+    std::vector<std::string> args;
+    for (std::string arg : GetParam().args) {
+        if (arg.front() == '@') arg = scratch.path().string() + arg.substr(1);
+        args.push_back(arg);
+    }
+    const RunResult result = runHost(scratch, args, {{"TMPDIR", scratch / "tmp"}});
+
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_EQ(scratch.names(), before);
+    EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
+    EXPECT_EQ(readFile(scratch / "ok.ini"), "[Brandolis]\nRed(0-255)=10\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, BadInput, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Interrupt, RenderStoppedMidwayLeavesNoFile) {
+    ScratchDirectory scratch;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        const std::string out = scratch / "long.gif";
+        execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", "-o", out.c_str(), "--seconds", "600",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the partial file exists, then stop the render.
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+        started = !scratch.names().empty();
+        if (!started) usleep(10000);
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_TRUE(scratch.names().empty());
+}
+
+}  // namespace
+}  // namespace brandolis::host::testing

@@ -1,0 +1,60 @@
+// `brandolis info`: the record as printed, and the first-frame checksum that
+// lets two builds of a module be compared.
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+
+namespace brandolis::host::testing {
+namespace {
+
+// The first 16 × 4 frame after start with all levels 0 and no settings: the
+// red channel of each row; green and blue stay 0.
+const uint8_t kFirstFrameRed[4][16] = {
+    {0, 0, 0, 1, 3, 11, 7, 8, 6, 4, 1, 0, 0, 0, 0, 0},
+    {0, 0, 0, 5, 7, 14, 16, 16, 5, 4, 2, 0, 0, 0, 0, 0},
+    {0, 0, 0, 5, 10, 51, 15, 15, 10, 5, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 36, 36, 36, 36, 36, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+std::string expectedChecksum() {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const auto& row : kFirstFrameRed)
+        for (uint8_t red : row)
+            for (uint8_t byte : {uint8_t(0), uint8_t(0), red, uint8_t(0)}) {
+                hash ^= byte;
+                hash *= 0x100000001b3ull;
+            }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string lineOf(const std::string& out, const std::string& label) {
+    const size_t at = out.find(label);
+    if (at == std::string::npos) return {};
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(Info, PrintsTheRecordAndTheFirstFrameChecksum) {
+    ScratchDirectory scratch;
+    const RunResult result = runHost(scratch, {"info", "--module", BRANDOLIS_PLUGIN_PATH});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lineOf(result.out, "displayName"), "displayName   Brandolis");
+    EXPECT_EQ(lineOf(result.out, "version"), "version       0");
+    EXPECT_EQ(lineOf(result.out, "requiredData"), "requiredData  2");
+    for (const char* entry : {"start", "drawFrame", "stubEntry", "loadSettings"})
+        EXPECT_NE(lineOf(result.out, std::string(entry) + " ").find("0x"), std::string::npos) << entry;
+    EXPECT_EQ(lineOf(result.out, "frame 16x4"), "frame 16x4    fnv1a64 " + expectedChecksum());
+}
+
+TEST(Info, FindsTheModuleBuiltBesideIt) {
+    ScratchDirectory scratch;
+    const RunResult result = runHost(scratch, {"info"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string line = lineOf(result.out, "module");
+    ASSERT_GT(line.size(), 14u) << result.out;
+    EXPECT_EQ(fs::weakly_canonical(line.substr(14)), fs::weakly_canonical(BRANDOLIS_PLUGIN_PATH));
+}
+
+}  // namespace
+}  // namespace brandolis::host::testing

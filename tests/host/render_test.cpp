@@ -1,0 +1,166 @@
+// `brandolis render` end to end: the files it writes, decoded.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "host/yuv.h"
+#include "host_test_support.h"
+
+namespace brandolis::host::testing {
+namespace {
+
+class Render : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+
+    // Runs render and expects it to succeed leaving the temporary directory
+    // as it found it.
+    RunResult render(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+        const std::string tmp = scratch / "tmp";
+        fs::create_directory(tmp);
+        env["TMPDIR"] = tmp;
+        args.insert(args.begin(), "render");
+        RunResult result = runHost(scratch, args, env);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left behind in TMPDIR";
+        fs::remove(tmp);
+        return result;
+    }
+};
+
+TEST_F(Render, GifOfTheBuiltinBeat) {
+    render({"-o", scratch / "fire.gif", "--size", "64x48", "--fps", "10", "--seconds", "3"});
+    const DecodedGif gif = decodeGif(scratch / "fire.gif");
+    EXPECT_EQ(gif.width, 64);
+    EXPECT_EQ(gif.height, 48);
+    ASSERT_EQ(gif.frames.size(), 30u);
+    EXPECT_EQ(std::accumulate(gif.delays.begin(), gif.delays.end(), 0), 300) << "3 s in hundredths";
+    size_t burning = 0;
+    for (const auto& frame : gif.frames) burning += allBlack(frame) ? 0 : 1;
+    EXPECT_GT(burning, 15u);
+    size_t changes = 0;
+    for (size_t i = 1; i < gif.frames.size(); ++i) changes += gif.frames[i] != gif.frames[i - 1] ? 1 : 0;
+    EXPECT_GT(changes, 20u);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"fire.gif"}) << "no partial file left";
+}
+
+TEST_F(Render, GifDelaysKeepTimeAtAnyRate) {
+    render({"-o", scratch / "fire.gif", "--size", "16x8", "--fps", "30", "--seconds", "1"});
+    const DecodedGif gif = decodeGif(scratch / "fire.gif");
+    ASSERT_EQ(gif.frames.size(), 30u);
+    EXPECT_EQ(std::accumulate(gif.delays.begin(), gif.delays.end(), 0), 100);
+    for (int delay : gif.delays) EXPECT_TRUE(delay == 3 || delay == 4) << delay;
+}
+
+TEST_F(Render, SlowFramesChangeNothing) {
+    // More than 100 ms between frames makes the module take the host's picture
+    // back as its fire; the picture is its own last frame, so nothing changes.
+    const std::vector<std::string> args = {"--size", "48x32", "--fps", "10", "--seconds", "1.2"};
+    auto withOutput = [&](const std::string& name) {
+        std::vector<std::string> all{"-o", scratch / name};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    };
+    render(withOutput("fast.gif"));
+    render(withOutput("slow.gif"), {{"BRANDOLIS_RENDER_PAUSE_MS", "150"}});
+    const std::string fast = readFile(scratch / "fast.gif");
+    ASSERT_FALSE(allBlack(decodeGif(scratch / "fast.gif").frames.back()));
+    EXPECT_TRUE(fast == readFile(scratch / "slow.gif"));
+}
+
+TEST_F(Render, SameArgumentsSameBytes) {
+    render({"-o", scratch / "a.y4m", "--size", "40x30", "--fps", "5", "--seconds", "2"});
+    render({"-o", scratch / "b.y4m", "--size", "40x30", "--fps", "5", "--seconds", "2"});
+    EXPECT_TRUE(readFile(scratch / "a.y4m") == readFile(scratch / "b.y4m"));
+}
+
+TEST_F(Render, Y4mStreamOnStdout) {
+    const RunResult result = render({"-o", "-", "--size", "64x48", "--fps", "10", "--seconds", "1"});
+    const std::string header = "YUV4MPEG2 W64 H48 F10:1 Ip A1:1 C420jpeg\n";
+    ASSERT_EQ(result.out.substr(0, header.size()), header);
+    const size_t frameBytes = 6 + 64 * 48 * 3 / 2;
+    ASSERT_EQ(result.out.size(), header.size() + 10 * frameBytes);
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(result.out.substr(header.size() + i * frameBytes, 6), "FRAME\n");
+    // Black is luma 16; a burning fire has brighter pixels in the last frame.
+    const std::string last = result.out.substr(result.out.size() - frameBytes + 6, 64 * 48);
+    EXPECT_NE(last.find_first_not_of('\x10'), std::string::npos);
+}
+
+TEST_F(Render, Y4mFileOfOddSize) {
+    render({"-o", scratch / "odd.y4m", "--size", "33x17", "--fps", "4", "--seconds", "1"});
+    const std::string header = "YUV4MPEG2 W33 H17 F4:1 Ip A1:1 C420jpeg\n";
+    const std::string bytes = readFile(scratch / "odd.y4m");
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_EQ(bytes.size(), header.size() + 4 * (6 + yuv420Bytes(33, 17)));
+}
+
+TEST_F(Render, PngOfOneFrame) {
+    // Frame 20 on its own equals the last frame of a render that ends there.
+    render({"-o", scratch / "frame20.png", "--size", "64x48", "--fps", "10", "--seconds", "5", "--frame", "20"});
+    render({"-o", scratch / "last.png", "--size", "64x48", "--fps", "10", "--seconds", "2.1"});
+    const DecodedPng png = decodePng(scratch / "frame20.png");
+    EXPECT_EQ(png.width, 64);
+    EXPECT_EQ(png.height, 48);
+    EXPECT_FALSE(allBlack(png.pixels));
+    EXPECT_EQ(png.pixels, decodePng(scratch / "last.png").pixels);
+}
+
+TEST_F(Render, ColourFromTheCommandLine) {
+    render({"-o", scratch / "blue.png", "--size", "64x48", "--seconds", "2", "--colour", "0,0,255"});
+    const DecodedPng png = decodePng(scratch / "blue.png");
+    uint64_t red = 0;
+    uint64_t blue = 0;
+    for (uint32_t p : png.pixels) {
+        red += (p >> 16) & 0xFF;
+        blue += p & 0xFF;
+    }
+    EXPECT_GT(blue, 0u);
+    EXPECT_EQ(red, 0u);
+}
+
+TEST_F(Render, SettingsFileIsHandedToTheModule) {
+    writeFile(scratch / "green.ini", "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=200\nBlue(0-255)=0\n");
+    render({"-o", scratch / "green.png", "--size", "64x48", "--seconds", "2", "--settings", scratch / "green.ini"});
+    const DecodedPng png = decodePng(scratch / "green.png");
+    uint64_t green = 0;
+    uint64_t others = 0;
+    for (uint32_t p : png.pixels) {
+        green += (p >> 8) & 0xFF;
+        others += ((p >> 16) & 0xFF) + (p & 0xFF);
+    }
+    EXPECT_GT(green, 0u);
+    EXPECT_EQ(others, 0u);
+}
+
+struct AudioFileCase {
+    const char* name;
+    int format;
+    int32_t channels;
+};
+
+void PrintTo(const AudioFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderAudio : public Render, public ::testing::WithParamInterface<AudioFileCase> {};
+
+TEST_P(RenderAudio, OneFramePerTickOfTheAudio) {
+    const AudioFileCase& c = GetParam();
+    const std::string audio = scratch / (std::string("tone.") + c.name);
+    // 1.45 s at 10 fps: 15 frames cover it.
+    writeSound(audio, sine(-6, 1000, 44100, 63945, c.channels), 44100, c.channels, c.format);
+    render({audio, "-o", scratch / "tone.gif", "--size", "32x24", "--fps", "10"});
+    const DecodedGif gif = decodeGif(scratch / "tone.gif");
+    EXPECT_EQ(gif.frames.size(), 15u);
+    EXPECT_FALSE(allBlack(gif.frames.back()));
+}
+
+const AudioFileCase kAudioFiles[] = {
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderAudio, ::testing::ValuesIn(kAudioFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brandolis::host::testing
