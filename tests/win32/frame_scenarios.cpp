@@ -2,6 +2,7 @@
 // compares builds of the module.
 #include "frame_scenarios.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,8 @@ const std::vector<FrameScenario> scenarios = {
 constexpr uint32_t guardWords = 16;
 constexpr uint32_t untouchedWord = 0xA5A5A5A5u;
 constexpr uint32_t gapMilliseconds = 150;  // comfortably more than the 100 ms a gap needs
+// A quick frame later than this after the previous one may have met a gap.
+constexpr std::chrono::milliseconds lateAfter{60};
 
 // xorshift32: the same numbers on every platform and word size.
 struct Numbers {
@@ -106,12 +109,11 @@ bool writeFile(const std::string& path, const char* text) {
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace
-
-const std::vector<FrameScenario>& frameScenarios() { return scenarios; }
-
-std::vector<uint64_t> runFrameScenario(const ModuleEntries& module, const HostServices& host,
-                                       const FrameScenario& scenario) {
+// One run; false when a frame meant to follow the previous one right away came
+// so late that the module may have seen a frame gap.
+bool runOnce(const ModuleEntries& module, const HostServices& host, const FrameScenario& scenario,
+             std::vector<uint64_t>& hashes) {
+    using Clock = std::chrono::steady_clock;
     Numbers numbers{scenario.seed * 2654435761u + 1u};
     HostBuffer area(scenario);
     std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE + 60);
@@ -126,7 +128,9 @@ std::vector<uint64_t> runFrameScenario(const ModuleEntries& module, const HostSe
         module.loadSettings(host.settingsPath.c_str());
     }
 
-    std::vector<uint64_t> hashes;
+    hashes.clear();
+    bool punctual = true;
+    Clock::time_point frameEnd = Clock::now();
     for (const char* step = scenario.schedule; *step != '\0'; ++step) {
         switch (*step) {
             case 'p': area.paint(numbers); break;
@@ -139,8 +143,29 @@ std::vector<uint64_t> runFrameScenario(const ModuleEntries& module, const HostSe
             default: break;
         }
         fillFrameData(frameData, numbers, scenario.levelCeiling);
+        if (*step != 'g' && Clock::now() - frameEnd > lateAfter) punctual = false;
         module.drawFrame(area.origin, area.width, area.height, area.pitch, frameData.data());
+        frameEnd = Clock::now();
         hashes.push_back(area.hash());
+    }
+    return punctual;
+}
+
+}  // namespace
+
+const std::vector<FrameScenario>& frameScenarios() { return scenarios; }
+
+std::vector<uint64_t> runFrameScenario(const ModuleEntries& module, const HostServices& host,
+                                       const FrameScenario& scenario) {
+    // A busy machine can stall a quick frame past the gap; the scenario is
+    // deterministic, so it is simply run again.
+    std::vector<uint64_t> hashes;
+    for (int attempt = 1; !runOnce(module, host, scenario, hashes); ++attempt) {
+        if (attempt == 3) {
+            std::fprintf(stderr, "%s: quick frames came late in every run\n", scenario.name);
+            break;
+        }
+        std::fprintf(stderr, "%s: a quick frame came late, running it again\n", scenario.name);
     }
     return hashes;
 }

@@ -48,7 +48,8 @@ const std::vector<FrameScenario>& frameScenarios();
 
 // Runs one scenario and returns, per frame, the hash of the host's whole
 // buffer: the area, the pixels between width and pitch, and guard words
-// around it, so that a stray write changes the hash too.
+// around it, so that a stray write changes the hash too. A run in which a quick
+// frame came too late to be sure it met no gap is repeated (twice at most).
 std::vector<uint64_t> runFrameScenario(const ModuleEntries& module, const HostServices& host,
                                        const FrameScenario& scenario);
 
