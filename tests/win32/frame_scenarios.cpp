@@ -16,7 +16,7 @@ const char* const teal = "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=80\nBlue(0-255
 const char* const orange = "[Brandolis]\nRed(0-255)=255\nGreen(0-255)=96\nBlue(0-255)=0\n";
 const char* const greenish = "[Brandolis]\nRed(0-255)=40\nGreen(0-255)=180\nBlue(0-255)=20\n";
 const char* const bluish = "[Brandolis]\nRed(0-255)=30\nGreen(0-255)=0\nBlue(0-255)=200\n";
-// Green is out of range and blue is missing: both become 0 and are written back.
+// Green is out of range: it becomes 0 and "0" is written back.
 const char* const mixed = "[Brandolis]\nRed(0-255)=200\nGreen(0-255)=256\nBlue(0-255)=100\n";
 // Every key rejected: default colours, everything below half of 255 cools.
 const char* const rejected = "[Brandolis]\nRed(0-255)=300\nGreen(0-255)=-5\n";
