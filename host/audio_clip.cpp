@@ -33,7 +33,9 @@ AudioClip loadAudioClip(const std::string& path) {
     // file does not cost more memory than its stereo part.
     constexpr sf_count_t kBlock = 8192;
     std::vector<float> block(static_cast<size_t>(kBlock * info.channels));
-    clip.samples.reserve(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)) * clip.channels);
+    // The header's length may be wrong; it only sizes the first reservation.
+    constexpr sf_count_t kMaxReserved = sf_count_t{1} << 25;
+    clip.samples.reserve(static_cast<size_t>(std::clamp<sf_count_t>(info.frames, 0, kMaxReserved)) * clip.channels);
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlock);
         if (got <= 0) break;

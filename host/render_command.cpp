@@ -137,19 +137,23 @@ int runRender(const std::vector<std::string>& args) {
     const int64_t framesToDraw = options.frame ? *options.frame + 1 : frames;
 
     const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
-    TemporarySettings settings;
-    module.record->start();
-    if (options.settingsFile)
-        module.record->loadSettings(options.settingsFile->c_str());
-    else
-        settings.apply(module, options.colour.value_or(Colour{0, 0, 0}));
 
+    // The output is the last thing that can be refused; only then may the
+    // module write corrections into a settings file the user named.
     std::unique_ptr<PendingOutput> pending;
     if (!toStdout) {
         pending = std::make_unique<PendingOutput>(options.output);
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
         std::signal(SIGHUP, onInterrupt);
+    }
+    module.record->start();
+    std::optional<TemporarySettings> settings;
+    if (options.settingsFile) {
+        module.record->loadSettings(options.settingsFile->c_str());
+    } else {
+        settings.emplace();
+        settings->apply(module, options.colour.value_or(Colour{0, 0, 0}));
     }
     FILE* out = toStdout ? stdout : pending->stream();
     const auto [width, height] = options.size;

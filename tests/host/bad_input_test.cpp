@@ -36,6 +36,9 @@ const BadCase kBadCases[] = {
     {"colour_out_of_range", {"render", "-o", "@/out.gif", "--colour", "256,0,0"}, "--colour 256,0,0"},
     {"colour_and_settings", {"render", "-o", "@/out.gif", "--colour", "1,2,3", "--settings", "@/ok.ini"},
      "exclude each other"},
+    // ok.ini lacks two keys, which a load would write back: it must not happen.
+    {"settings_untouched_when_output_refused", {"render", "-o", "@/none/out.gif", "--settings", "@/ok.ini"},
+     "cannot write in"},
     {"settings_missing", {"render", "-o", "@/out.gif", "--settings", "@/none.ini"}, "none.ini: no such file"},
     {"frame_for_a_gif", {"render", "-o", "@/out.gif", "--frame", "3"}, "--frame picks the one frame of a .png"},
     {"frame_past_the_end", {"render", "-o", "@/out.png", "--seconds", "1", "--frame", "25"}, "past the end"},
