@@ -3,16 +3,20 @@
 
 #include "fire/ignition.h"
 #include "fire/propagation.h"
+#include "fire/propagation_paths.h"
 
 namespace brandolis {
 
-void fireStep(FireState& state, const uint8_t* frameData, const ColourSettings& colours) {
+void fireStep(FireState& state, const uint8_t* frameData, const ColourSettings& colours, uint32_t* origin,
+              int32_t pitch) {
     const int32_t bias = ignitionBias(peakLevel(frameData));
     igniteSeedRow(state, bias, colours);
-    propagateReference(state.fireBuffer, state.cachedWidth, state.cachedHeight, state.fireDepth,
-                       coolingRuleFor(colours));
+    if (state.fireBuffer == nullptr) return;  // the empty area has no cells
+    const size_t cells = size_t(state.rowCount) * size_t(state.cachedWidth);
+    propagateFrame({state.fireBuffer, state.fireBuffer + cells, state.cachedWidth, state.cachedHeight,
+                    state.fireDepth, coolingRuleFor(colours), origin, pitch});
 }
 
-size_t fireStepScratchCells(int32_t /*width*/) { return 0; }
+uint64_t fireStepScratchCells(int32_t width) { return propagationScratchCells(width); }
 
 }  // namespace brandolis

@@ -50,14 +50,6 @@ void reloadVisibleRows(const FireState& s, uint32_t* origin, int32_t pitch) {
     }
 }
 
-void copyOutVisibleRows(const FireState& s, uint32_t* origin, int32_t pitch) {
-    const size_t width = size_t(s.cachedWidth);
-    if (width == 0) return;
-    for (int32_t r = 0; r < s.cachedHeight; ++r) {
-        std::memcpy(hostRow(origin, pitch, r), s.fireBuffer + size_t(r) * width, width * sizeof(uint32_t));
-    }
-}
-
 }  // namespace
 
 int32_t drawFrame(uint32_t* origin, int32_t width, int32_t height, int32_t pitch,
@@ -76,9 +68,9 @@ int32_t drawFrame(uint32_t* origin, int32_t width, int32_t height, int32_t pitch
     const bool frameGap = elapsedMilliseconds(s.lastFrameEnd, s.frameStart) > frameGapMilliseconds;
     if (frameGap && s.fireDepth == s.cachedHeight) reloadVisibleRows(s, origin, pitch);
 
-    fireStep(s, frameData, colourSettings());
+    // The fire step also copies the visible rows out, each as it is finished.
+    fireStep(s, frameData, colourSettings(), origin, pitch);
 
-    copyOutVisibleRows(s, origin, pitch);
     s.lastFrameEnd = readClock();
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fire/fire_step.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {
@@ -212,7 +213,8 @@ TEST_F(DriverTest, FailedAllocationSkipsTheFrameAndRetries) {
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.words, host);
-    EXPECT_EQ(Requests::cells, (std::vector<size_t>{16 * 6, 16 * 6}));  // tried again
+    const size_t block = size_t(16 * 6 + fireStepScratchCells(16));
+    EXPECT_EQ(Requests::cells, (std::vector<size_t>{block, block}));  // tried again
     EXPECT_EQ(fireState().fireBuffer, nullptr);
     EXPECT_EQ(fireState().cachedWidth, 0);
 

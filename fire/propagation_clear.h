@@ -1,0 +1,14 @@
+// Zero rows for the visible rows above the fire depth, written past the caches
+// when there are many of them.
+#pragma once
+
+#include <cstdint>
+
+namespace brandolis {
+
+// Writes zeros into `rows` host rows from row 0, `width` pixels each, with
+// streaming stores once the rows are too many to be worth keeping in cache.
+// Needs SSE2.
+void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
+
+}  // namespace brandolis

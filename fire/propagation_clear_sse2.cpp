@@ -1,0 +1,56 @@
+// Zero rows with SSE2 streaming stores.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fire/propagation_clear.h"
+#include "fire/propagation_rows.h"
+
+namespace brandolis {
+
+namespace {
+
+// Below this the zeros are likely still in cache when the host reads them, and
+// plain stores are as fast.
+constexpr uint64_t streamingFromBytes = uint64_t(1) << 20;
+
+// Host row r, as hostRow gives it; kept local so that nothing inline is shared
+// with files built for other instruction sets.
+uint32_t* rowStart(uint32_t* origin, int32_t pitch, int32_t r) {
+    const uintptr_t offset = uintptr_t(intptr_t(r)) * uintptr_t(intptr_t(pitch)) * sizeof(uint32_t);
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(origin) + offset);
+}
+
+void clearRowStreaming(uint32_t* p, int32_t width) {
+    int32_t n = width;
+    // Streaming stores need 16-byte alignment; a host row has 4 at least.
+    while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15u) != 0) {
+        *p++ = 0;
+        --n;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 4), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 8), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 12), zero);
+    }
+    for (; n >= 4; n -= 4, p += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p), zero);
+    for (; n > 0; --n) *p++ = 0;
+}
+
+}  // namespace
+
+void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
+    if (rows <= 0 || width <= 0) return;
+    if (uint64_t(width) * uint64_t(rows) * sizeof(uint32_t) < streamingFromBytes) {
+        clearRowsPlain(origin, pitch, width, rows);
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r) clearRowStreaming(rowStart(origin, pitch, r), width);
+    // Streaming stores are weakly ordered: make them visible before returning.
+    _mm_sfence();
+}
+
+}  // namespace brandolis

@@ -1,0 +1,212 @@
+// Every fast path against the reference on random scenes: whole frame
+// sequences with pauses, reloads, colour changes and size changes, compared
+// pixel for pixel, cell for cell. Seeded afresh on each run, and bounded in
+// time; a failure names its seed, and BRANDOLIS_DIFF_SEED=<seed> replays it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fire/propagation_paths.h"
+#include "module_fixture.h"
+
+namespace brandolis::testing {
+namespace {
+
+struct FrameStep {
+    int size;             // which of the scenario's two sizes
+    uint32_t pauseMs;     // before the frame
+    int repaint;          // the host draws into its area before the frame: 0 not, 1 noise, 2 flat colour
+    uint8_t first, second;  // the level bytes
+    ColourSettings colours;
+};
+
+struct Size {
+    int32_t width, height, pitch;
+};
+
+struct Scenario {
+    Size sizes[2];
+    uint64_t pictureSeed;
+    std::vector<FrameStep> frames;
+};
+
+std::string describe(const Scenario& s) {
+    std::ostringstream out;
+    for (const Size& z : s.sizes) out << z.width << "x" << z.height << " pitch " << z.pitch << "; ";
+    out << s.frames.size() << " frames:";
+    for (const FrameStep& f : s.frames) {
+        out << " [size " << f.size << ", " << f.pauseMs << " ms" << (f.repaint == 1 ? ", noise" : f.repaint == 2 ? ", flat" : "") << ", levels "
+            << int(f.first) << "/" << int(f.second) << ", colours custom " << f.colours.customColour << " seed "
+            << std::hex << f.colours.seedColour << std::dec << " dominant " << f.colours.dominantChannel << " peak "
+            << f.colours.channelPeak << "]";
+    }
+    return out.str();
+}
+
+// What a frame leaves behind, all of it: the host's words (the area, the gaps
+// between its rows and the guards around it), the FireBuffer and FireRandom.
+struct Snapshot {
+    std::vector<uint32_t> host;
+    std::vector<uint32_t> cells;
+    uint32_t random;
+};
+
+class Generator {
+public:
+    explicit Generator(uint64_t seed) : rng_(seed) {}
+
+    Scenario scenario(int32_t width) {
+        Scenario s{};
+        s.sizes[0] = size(width);
+        s.sizes[1] = size(chance(20) ? anyWidth() : width);
+        s.pictureSeed = rng_();
+        ColourSettings colours = anyColours();
+        const int frames = int(below(6)) + 1;
+        for (int i = 0; i < frames; ++i) {
+            if (chance(15)) colours = anyColours();
+            const uint32_t pauses[] = {20, 20, 20, 150, 100, 101, 5000};
+            s.frames.push_back({chance(15) ? 1 : 0, pauses[below(7)], int(below(3)), uint8_t(rng_()), uint8_t(rng_()),
+                                colours});
+        }
+        return s;
+    }
+
+    int32_t anyWidth() {
+        if (chance(70)) return int32_t(below(64)) + 1;
+        return int32_t(below(480)) * 2 + 65;  // odd, 65 to 1023
+    }
+
+private:
+    bool chance(uint32_t percent) { return below(100) < percent; }
+    uint32_t below(uint32_t n) { return uint32_t(rng_() % n); }
+
+    Size size(int32_t width) {
+        // Wide areas get fewer rows, which keeps the reference's time in
+        // bounds and still takes many past 76,800 pixels (fire depth 100).
+        const int32_t tallest = width <= 64 ? 300 : std::min<int32_t>(300, 150000 / width);
+        const int32_t height = int32_t(below(uint32_t(tallest) + 1));
+        int32_t pitch = width;
+        const uint32_t kind = below(100);
+        if (kind < 25) pitch = width + int32_t(below(7)) + 1;
+        else if (kind < 50) pitch = -(width + int32_t(below(4)));
+        else if (kind < 55) pitch = int32_t(below(uint32_t(width))) * (chance(50) ? 1 : -1);  // rows overlap
+        return {width, height, pitch};
+    }
+
+    ColourSettings anyColours() {
+        ColourSettings c{};
+        c.customColour = chance(50) ? 1 : 0;
+        c.seedColour = uint32_t(rng_()) & 0x00FFFFFFu;
+        c.dominantChannel = below(3);
+        // 0 before any load, 1 and 2 on the edge of cooling nothing, 255 after
+        // a load of zeros; 600 lies outside what a load gives, and cools all.
+        const uint32_t peaks[] = {0, 1, 2, 255, 255, 600, below(256), below(256)};
+        c.channelPeak = peaks[below(8)];
+        return c;
+    }
+
+    std::mt19937_64 rng_;
+};
+
+std::vector<Snapshot> play(const Scenario& s, PropagationPath path) {
+    resetFireStateForTesting();
+    fireRandomSeed(1);
+    fakeNow() = {1700000000, 0};
+    EXPECT_TRUE(setPropagationPathForTesting(path));
+    std::vector<HostArea> areas;
+    for (const Size& z : s.sizes) areas.emplace_back(z.width, z.height, z.pitch);
+    std::mt19937_64 pictures(s.pictureSeed);
+    std::vector<Snapshot> snapshots;
+    for (const FrameStep& f : s.frames) {
+        HostArea& area = areas[size_t(f.size)];
+        if (f.repaint) {
+            // Bits 24-31 set too: a reload takes them in, and they must count for
+            // nothing. Flat pictures give sums at the top of the range and means
+            // that meet the threshold exactly.
+            const uint32_t flats[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, uint32_t(pictures())};
+            const uint32_t flat = flats[pictures() % 4];
+            for (int32_t r = 0; r < area.height; ++r)
+                for (int32_t x = 0; x < area.width; ++x) area.at(r, x) = f.repaint == 1 ? uint32_t(pictures()) : flat;
+        }
+        setColourSettingsForTesting(f.colours);
+        advanceClock(f.pauseMs);
+        const auto data = frameDataWithLevels(f.first, f.second);
+        area.draw(data.data());
+        const FireState& state = fireState();
+        const uint32_t* cells = state.fireBuffer;
+        const size_t cellCount = size_t(state.rowCount) * size_t(state.cachedWidth);
+        snapshots.push_back({area.words, std::vector<uint32_t>(cells, cells + (cells ? cellCount : 0)),
+                             fireRandomState()});
+    }
+    return snapshots;
+}
+
+// The first difference, in words a reader can find.
+std::string firstDifference(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, const char* what) {
+    if (want.size() != got.size()) return std::string(what) + " sizes differ";
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != got[i]) {
+            std::ostringstream out;
+            out << what << " word " << i << ": reference " << std::hex << want[i] << ", path " << got[i];
+            return out.str();
+        }
+    }
+    return {};
+}
+
+uint64_t seedForThisRun() {
+    if (const char* fixed = std::getenv("BRANDOLIS_DIFF_SEED")) return std::strtoull(fixed, nullptr, 0);
+    return (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+}
+
+class FastPathMatchesReference : public ModuleTest, public ::testing::WithParamInterface<PropagationPath> {
+protected:
+    void TearDown() override {
+        resetPropagationPathForTesting();
+        ModuleTest::TearDown();
+    }
+};
+
+TEST_P(FastPathMatchesReference, OnRandomScenes) {
+    const PropagationPath path = GetParam();
+    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this CPU lacks " << propagationPathName(path);
+
+    const uint64_t seed = seedForThisRun();
+    Generator generate(seed);
+    // Every width up to 64 and a few wide odd ones come first, every run; then
+    // random scenes until the time is up.
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+    for (int32_t w : {65, 77, 127, 255, 257, 321, 641, 1023}) widths.push_back(w);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (size_t n = 0; n < widths.size() || std::chrono::steady_clock::now() < deadline; ++n) {
+        const Scenario s = generate.scenario(n < widths.size() ? widths[n] : generate.anyWidth());
+        const auto want = play(s, PropagationPath::reference);
+        const auto got = play(s, path);
+        for (size_t f = 0; f < want.size(); ++f) {
+            std::string difference = firstDifference(want[f].host, got[f].host, "host");
+            if (difference.empty()) difference = firstDifference(want[f].cells, got[f].cells, "FireBuffer");
+            if (difference.empty() && want[f].random != got[f].random) difference = "FireRandom state";
+            ASSERT_TRUE(difference.empty())
+                << propagationPathName(path) << " differs after frame " << f + 1 << ", " << difference
+                << "\n  scene " << n << ": " << describe(s) << "\n  replay with BRANDOLIS_DIFF_SEED=" << seed;
+        }
+    }
+}
+
+std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {
+    return propagationPathName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastPathMatchesReference,
+                         ::testing::Values(PropagationPath::plain, PropagationPath::sse2, PropagationPath::avx2),
+                         pathName);
+
+}  // namespace
+}  // namespace brandolis::testing
