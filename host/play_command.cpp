@@ -124,7 +124,7 @@ void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
 }
 
 struct SdlSession {
-    SdlSession(Uint32 flags) {
+    explicit SdlSession(Uint32 flags) {
         if (SDL_Init(flags) != 0) throw HostFailure(std::string("SDL: ") + SDL_GetError());
     }
     ~SdlSession() { SDL_Quit(); }
