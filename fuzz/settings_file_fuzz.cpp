@@ -1,0 +1,230 @@
+// Fuzzes loadSettings on settings files of arbitrary bytes. Whatever the file
+// holds, a load must not crash, and afterwards the file must be the original
+// with at most the lines of our three keys set to "0" and lines for missing
+// keys or a missing section added; a second load must find valid values and
+// change nothing; no temporary file may be left beside it.
+//
+// Input: one byte of flags (bit 0: load through a symbolic link to the file),
+// then the file's bytes.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "settings/colour_settings.h"
+
+namespace {
+
+using namespace brandolis;
+using brandolis::fuzzing::FuzzInput;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "settings fuzz: %s\n", what);
+    std::abort();
+}
+
+// One scratch directory for the whole run, removed at exit. Never destroyed
+// itself, so that the exit handler can still read its name.
+const std::string& scratchDirectory() {
+    static const std::string* dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        auto* pattern = new std::string(std::string(base && *base ? base : "/tmp") + "/brandolis-settings-fuzz-XXXXXX");
+        if (::mkdtemp(pattern->data()) == nullptr) fail("cannot make a scratch directory");
+        std::atexit([] {
+            const std::string& d = scratchDirectory();
+            std::remove((d + "/link.ini").c_str());
+            std::remove((d + "/settings.ini").c_str());
+            ::rmdir(d.c_str());
+        });
+        return pattern;
+    }();
+    return *dir;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("the settings file is gone");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) fail("cannot write the settings file");
+}
+
+std::vector<std::string> directoryEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) fail("cannot list the scratch directory");
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// The text as lines: content without its line end, and the end ("\n",
+// "\r\n", or "" for a last line without one).
+struct Line {
+    std::string_view content, end;
+    bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> linesOf(std::string_view text) {
+    std::vector<Line> lines;
+    while (!text.empty()) {
+        const size_t lf = text.find('\n');
+        if (lf == std::string_view::npos) {
+            lines.push_back({text, {}});
+            break;
+        }
+        const size_t cut = lf > 0 && text[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back({text.substr(0, cut), text.substr(cut, lf + 1 - cut)});
+        text.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+constexpr std::string_view keys[] = {"Red(0-255)", "Green(0-255)", "Blue(0-255)"};
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Whether `after` is `before`, a line of one of our keys, with its value set
+// to "0": everything else on the line (blanks around '=', trailing blanks)
+// kept.
+bool isKeyRewrittenToZero(std::string_view before, std::string_view after) {
+    const size_t equals = before.find('=');
+    if (equals == std::string_view::npos) return false;
+    size_t nameBegin = 0, nameEnd = equals;
+    while (nameBegin < nameEnd && blank(before[nameBegin])) ++nameBegin;
+    while (nameEnd > nameBegin && blank(before[nameEnd - 1])) --nameEnd;
+    const std::string_view name = before.substr(nameBegin, nameEnd - nameBegin);
+    bool ours = false;
+    for (std::string_view key : keys) ours |= sameNameIgnoringCase(name, key);
+    if (!ours) return false;
+    size_t valueBegin = equals + 1, valueEnd = before.size();
+    while (valueBegin < valueEnd && blank(before[valueBegin])) ++valueBegin;
+    while (valueEnd > valueBegin && blank(before[valueEnd - 1])) --valueEnd;
+    const std::string expected =
+        std::string(before.substr(0, valueBegin)) + "0" + std::string(before.substr(valueEnd));
+    return after == expected;
+}
+
+// A line the module may add: one of our keys set to 0, or our section's header.
+bool isAddedLine(std::string_view content) {
+    if (content == "[Brandolis]") return true;
+    for (std::string_view key : keys) {
+        if (content == std::string(key) + "=0") return true;
+    }
+    return false;
+}
+
+// Whether `after` is `before` changed only as a load may change it.
+bool onlyOurLinesChanged(std::string_view before, std::string_view after) {
+    const std::vector<Line> old = linesOf(before), now = linesOf(after);
+    size_t i = 0;
+    for (size_t j = 0; j < now.size(); ++j) {
+        if (i < old.size()) {
+            const Line& o = old[i];
+            const Line& n = now[j];
+            // The last line may gain a line end when a line is added after it.
+            const bool lastUnended = i + 1 == old.size() && o.end.empty();
+            const bool endKept = n.end == o.end || lastUnended;
+            if (endKept && (n.content == o.content || isKeyRewrittenToZero(o.content, n.content))) {
+                ++i;
+                continue;
+            }
+            // An unended last line gains a line end; a carriage return it
+            // ended with then joins the new line feed.
+            if (lastUnended && !n.end.empty()) {
+                const std::string whole = std::string(n.content) + std::string(n.end);
+                if (whole == std::string(o.content) + "\n" || whole == std::string(o.content) + "\r\n") {
+                    ++i;
+                    continue;
+                }
+            }
+            // A file of nothing but a byte-order mark gets the section right after it.
+            if (lastUnended && o.content == byteOrderMark && n.content.starts_with(byteOrderMark) &&
+                isAddedLine(n.content.substr(byteOrderMark.size()))) {
+                ++i;
+                continue;
+            }
+        }
+        if (!isAddedLine(now[j].content)) return false;
+    }
+    return i == old.size();
+}
+
+void checkDerivedValues(const ColourSettings& c) {
+    if (c.red > 255 || c.green > 255 || c.blue > 255) fail("a setting above 255 survived a load");
+    const uint32_t peak = std::max({c.red, c.green, c.blue});
+    if (peak == 0) {
+        if (c.customColour != 0 || c.dominantChannel != 0 || c.channelPeak != 255) fail("wrong default colours");
+        return;
+    }
+    const uint32_t dominant = c.red == peak ? 0 : c.green == peak ? 1 : 2;
+    if (c.customColour != 1 || c.channelPeak != peak || c.dominantChannel != dominant ||
+        c.seedColour != (c.red << 16 | c.green << 8 | c.blue)) {
+        fail("derived colour values do not follow the settings");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in{data, size};
+    const bool throughLink = in.byte() & 1;
+    const std::string_view original = in.take(size);
+
+    const std::string& dir = scratchDirectory();
+    const std::string file = dir + "/settings.ini";
+    const std::string link = dir + "/link.ini";
+    std::remove(link.c_str());
+    writeFile(file, original);
+    if (throughLink && ::symlink("settings.ini", link.c_str()) != 0) fail("cannot make the link");
+    const std::string path = throughLink ? link : file;
+
+    setColourSettingsForTesting({});
+    if (loadSettings(path.c_str()) != 1) fail("loadSettings returned other than 1");
+    const ColourSettings first = colourSettings();
+    checkDerivedValues(first);
+
+    const std::string after = readFile(file);
+    if (!onlyOurLinesChanged(original, after)) fail("the load changed more than our keys' lines");
+    if (throughLink) {
+        char target[64] = {};
+        if (::readlink(link.c_str(), target, sizeof target - 1) < 0 || std::string_view(target) != "settings.ini") {
+            fail("the symbolic link was replaced");
+        }
+    }
+    if (directoryEntries(dir).size() != (throughLink ? 2u : 1u)) fail("a file was left beside the settings file");
+
+    // The corrected file now holds valid values for all three keys.
+    if (loadSettings(path.c_str()) != 1) fail("loadSettings returned other than 1");
+    const ColourSettings second = colourSettings();
+    if (second.red != first.red || second.green != first.green || second.blue != first.blue) {
+        fail("a second load read other values");
+    }
+    if (readFile(file) != after) fail("a second load changed the file");
+    return 0;
+}
