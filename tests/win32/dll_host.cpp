@@ -2,6 +2,7 @@
 #include "dll_host.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace brandolis::win32test {
 
@@ -34,6 +35,45 @@ void DllTest::TearDown() {
     EXPECT_TRUE(FreeLibrary(module));
     // Nothing else holds the module, so it is gone, and with it its state.
     EXPECT_EQ(GetModuleHandleA("brandolis.dll"), nullptr);
+}
+
+void pauseAtLeast(uint32_t milliseconds) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG ticks = frequency.QuadPart * milliseconds / 1000;
+    do {
+        Sleep(milliseconds);
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < ticks);
+}
+
+std::map<std::string, std::string> linuxFrameHashes() {
+    std::map<std::string, std::string> lines;
+    std::ifstream in(programDirectory() + "frame_hashes_linux.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines[line.substr(0, line.find(' '))] = line;
+    }
+    return lines;
+}
+
+void expectLinuxFrameHashes(const crosscheck::ModuleEntries& module, const char* ownLines) {
+    const auto expected = linuxFrameHashes();
+    ASSERT_FALSE(expected.empty()) << "no frame_hashes_linux.txt beside the test program; the Linux "
+                                      "program brandolis_frame_hashes writes it";
+    const crosscheck::HostServices host{scratchPath("scenario.ini"), &pauseAtLeast};
+    std::ofstream ours(programDirectory() + ownLines, std::ios::binary);
+    for (const crosscheck::FrameScenario& scenario : crosscheck::frameScenarios()) {
+        const std::string line = crosscheck::hashLine(scenario, runFrameScenario(module, host, scenario));
+        ours << line << "\n";
+        const auto found = expected.find(scenario.name);
+        if (found == expected.end()) {
+            ADD_FAILURE() << scenario.name << " is missing from frame_hashes_linux.txt";
+            continue;
+        }
+        EXPECT_EQ(line, found->second) << "frame hashes of " << scenario.name;
+    }
 }
 
 std::vector<uint8_t> frameData(uint8_t first, uint8_t second) {

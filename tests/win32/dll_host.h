@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,19 @@ protected:
     const void* record = nullptr;
     crosscheck::ModuleEntries entries{};
 };
+
+// Returns once at least this many milliseconds have passed on the
+// performance counter.
+void pauseAtLeast(uint32_t milliseconds);
+
+// The frame hashes the Linux program wrote beside this program, one line per
+// scenario, by scenario name; empty when there are none.
+std::map<std::string, std::string> linuxFrameHashes();
+
+// Runs every frame scenario, in table order, through `module` and expects each
+// scenario's line to equal the Linux program's. Writes the lines it got to
+// `ownLines` beside this program, for a look when they differ.
+void expectLinuxFrameHashes(const crosscheck::ModuleEntries& module, const char* ownLines);
 
 // A FrameData whose level arrays hold `first` and `second` everywhere.
 std::vector<uint8_t> frameData(uint8_t first = 0, uint8_t second = 0);

@@ -3,40 +3,18 @@
 #include <string>
 
 #include "dll_host.h"
+#include "stack_call.h"
 
 namespace brandolis::win32test {
 namespace {
-
-// Calls `function` with `count` 4-byte arguments pushed the C way and returns
-// how many bytes of them the callee removed from the stack: 0 for the
-// caller-cleans convention, 4 * count for a callee-cleans one.
-uint32_t bytesRemovedByCallee(const void* function, const uint32_t* arguments, uint32_t count) {
-    uint32_t removed;
-    __asm__ volatile(
-        "movl %%esp, %%esi\n\t"
-        "1:\n\t"
-        "testl %%ecx, %%ecx\n\t"
-        "jz 2f\n\t"
-        "pushl -4(%%edx,%%ecx,4)\n\t"
-        "decl %%ecx\n\t"
-        "jmp 1b\n\t"
-        "2:\n\t"
-        "movl %%esp, %%edi\n\t"
-        "call *%%ebx\n\t"
-        "movl %%esp, %%eax\n\t"
-        "subl %%edi, %%eax\n\t"
-        "movl %%esi, %%esp\n\t"
-        : "=a"(removed), "+c"(count), "+d"(arguments)
-        : "b"(function)
-        : "esi", "edi", "memory", "cc");
-    return removed;
-}
 
 int32_t __stdcall calleeCleans(int32_t a, int32_t b) { return a + b; }
 
 TEST(CallingConventionProbe, SeesACalleeThatCleansUp) {
     const uint32_t arguments[] = {1, 2};
-    EXPECT_EQ(bytesRemovedByCallee(reinterpret_cast<const void*>(&calleeCleans), arguments, 2), 8u);
+    const StackCall call = callOnStack(reinterpret_cast<const void*>(&calleeCleans), arguments, 2);
+    EXPECT_EQ(call.bytesRemoved, 8u);
+    EXPECT_EQ(call.result, 3u);
 }
 
 using RecordTest = DllTest;
@@ -82,7 +60,7 @@ TEST_F(RecordTest, EveryEntryLeavesItsArgumentsToTheCaller) {
          {uint32_t(uintptr_t(settings.c_str()))}},
     };
     for (const Call& call : calls) {
-        EXPECT_EQ(bytesRemovedByCallee(call.function, call.arguments.data(), uint32_t(call.arguments.size())), 0u)
+        EXPECT_EQ(callOnStack(call.function, call.arguments.data(), uint32_t(call.arguments.size())).bytesRemoved, 0u)
             << call.name;
     }
     for (uint32_t pixel : area) EXPECT_EQ(pixel >> 24, 0u);  // drawFrame really ran
