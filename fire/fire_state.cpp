@@ -8,8 +8,19 @@
 namespace brandolis {
 
 namespace {
+
 FireState state{};
+
+// The FireBuffer goes with the module: without this, a host that unloads the
+// module and loads it again loses one buffer each time. A destructor function
+// rather than a static object's destructor, which would register itself by
+// running code when the module loads.
+__attribute__((destructor)) void releaseFireBufferAtUnload() {
+    releaseCells(state.fireBuffer);
+    state.fireBuffer = nullptr;
 }
+
+}  // namespace
 
 FireState& fireState() { return state; }
 
