@@ -93,6 +93,14 @@ int bigFrame(const ModuleRecord* m, bool expectDrawn) {
     return failures;
 }
 
+// Under AddressSanitizer mallinfo tells nothing; its leak check at exit
+// reports any buffer left behind instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool mallinfoCountsTheHeap = false;
+#else
+constexpr bool mallinfoCountsTheHeap = true;
+#endif
+
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -116,13 +124,9 @@ int reload(const std::string& plugin) {
         dlclose(module.handle);
         if (cycle == 0) baseline = heapInUse();
     }
-    // Under AddressSanitizer mallinfo tells nothing; its leak check at exit
-    // reports any buffer left behind instead.
-#if !defined(__SANITIZE_ADDRESS__)
     const size_t grown = heapInUse() > baseline ? heapInUse() - baseline : 0;
     std::printf("heap grew by %zu bytes over %d further loads\n", grown, cycles - 1);
-    check(grown < bufferBytes, "an unloaded module leaves its FireBuffer behind");
-#endif
+    if (mallinfoCountsTheHeap) check(grown < bufferBytes, "an unloaded module leaves its FireBuffer behind");
     return failures;
 }
 
