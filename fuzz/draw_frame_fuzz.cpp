@@ -7,6 +7,10 @@
 // the area, the FrameData or the FireBuffer. A word between rows that shares
 // an 8-byte granule with a pixel cannot be poisoned; a marker in it catches
 // writes there instead.
+//
+// The first input byte picks one of the fast propagation paths this machine
+// has; the whole sequence then runs again on the reference path, and every
+// frame (picture, FireBuffer and random state) must come out the same.
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
+#include "fire/propagation_paths.h"
 #include "fuzz/fuzz_input.h"
 #include "settings/colour_settings.h"
 
@@ -247,7 +252,25 @@ WITHOUT_COVERAGE void checkFireState(int32_t w, int32_t h, int32_t pitch) {
     }
 }
 
-void runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, int32_t& pitch) {
+// A digest of what a frame left: the host's picture, every cell of the
+// FireBuffer and the random state.
+WITHOUT_COVERAGE uint64_t digest(const Area* area) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    if (area != nullptr) {
+        for (int32_t r = 0; r < area->height; ++r)
+            for (int32_t x = 0; x < area->width; ++x) mix(area->row(r)[x]);
+    }
+    const FireState& s = fireState();
+    if (s.fireBuffer != nullptr) {
+        const size_t cells = size_t(s.rowCount) * size_t(s.cachedWidth);
+        for (size_t i = 0; i < cells; ++i) mix(s.fireBuffer[i]);
+    }
+    mix(fireRandomState());
+    return hash;
+}
+
+uint64_t runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, int32_t& pitch) {
     const uint8_t op = in.byte();
     if (op & 1) chooseSize(in, w, h);
     if (op & 2) pitch = choosePitch(in, w, h);
@@ -261,7 +284,7 @@ void runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, int32
     if (!drawable) {
         if (drawFrame(nullptr, w, h, pitch, frameData.record) != 1) fail("result other than 1", w, h, pitch);
         checkFireState(w, h, pitch);
-        return;
+        return digest(nullptr);
     }
 
     // A pitch kept from a far larger area would spread this one over
@@ -286,11 +309,11 @@ void runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, int32
         fail("a skipped frame wrote to the area", w, h, pitch);
     }
     if (!area.gapsIntact()) fail("a word outside the area changed", w, h, pitch);
+    return digest(&area);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The digest of every frame of the sequence the input describes.
+std::vector<uint64_t> runSequence(const uint8_t* data, size_t size) {
     resetFireStateForTesting();
     setColourSettingsForTesting({});
     fireRandomSeed(1);
@@ -302,10 +325,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     FrameData frameData;
     int32_t w = 16, h = 4, pitch = 16;
-    for (int frame = 0; frame < 24 && !in.empty(); ++frame) runFrame(in, frameData, w, h, pitch);
+    std::vector<uint64_t> digests;
+    for (int frame = 0; frame < 24 && !in.empty(); ++frame) digests.push_back(runFrame(in, frameData, w, h, pitch));
 
     resetFireStateForTesting();
     setCellAllocatorForTesting(nullptr);
     setClockSourceForTesting(nullptr);
+    return digests;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<PropagationPath> fast;
+    for (PropagationPath path : allPropagationPaths) {
+        if (path != PropagationPath::reference && propagationPathAvailable(path)) fast.push_back(path);
+    }
+    if (size == 0 || fast.empty()) return 0;
+    const PropagationPath path = fast[data[0] % fast.size()];
+
+    setPropagationPathForTesting(path);
+    const std::vector<uint64_t> got = runSequence(data + 1, size - 1);
+    setPropagationPathForTesting(PropagationPath::reference);
+    const std::vector<uint64_t> want = runSequence(data + 1, size - 1);
+    resetPropagationPathForTesting();
+    for (size_t frame = 0; frame < want.size(); ++frame) {
+        if (got[frame] != want[frame]) {
+            std::fprintf(stderr, "drawFrame fuzz: frame %zu on the %s path differs from the reference\n", frame + 1,
+                         propagationPathName(path));
+            std::abort();
+        }
+    }
     return 0;
 }
