@@ -36,7 +36,13 @@ struct Line {
 
 Line lineAt(std::string_view text, size_t begin) {
     const size_t lf = text.find('\n', begin);
-    if (lf == std::string_view::npos) return {begin, text.size(), text.size(), false};
+    if (lf == std::string_view::npos) {
+        // A last line that ends in a carriage return reads as if its line feed
+        // were there too: a writer that adds a line after it completes that
+        // line end, and the line must mean the same before and after.
+        const size_t end = text.size() > begin && text.back() == '\r' ? text.size() - 1 : text.size();
+        return {begin, end, text.size(), false};
+    }
     const size_t end = lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
     return {begin, end, lf + 1, true};
 }

@@ -235,6 +235,32 @@ TEST_F(HostileSettings, BinaryBytes) {
     }
 }
 
+// A file whose last line has a carriage return but no line feed: the write-back
+// completes that line end, and what was on the line must read the same before
+// and after, or a header that did not count starts to count, the key written
+// under the other section is never found, and every load writes again.
+TEST_F(HostileSettings, LoneCarriageReturnAtTheEnd) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "\x01Red(0-255)=1\n[Brandolis\r"s,
+        "[Brandolis]\r"s,
+        "[Brandolis]\nGreen(0-255)=5\r"s,
+        "[Brandolis]\nRed(0-255)=\r"s,
+    };
+    for (const std::string& text : cases) {
+        writeFile(path("a.ini"), text);
+        const ChildLoad first = loadInChild(path("a.ini"));
+        ASSERT_EQ(first.outcome, ChildLoad::loaded) << printableBytes(text);
+        const std::string corrected = readBytes(path("a.ini")).value_or("(gone)");
+        const ChildLoad second = loadInChild(path("a.ini"));
+        EXPECT_EQ(readBytes(path("a.ini")).value_or("(gone)"), corrected)
+            << printableBytes(text) << ": the second load wrote again; after the first: " << printableBytes(corrected);
+        EXPECT_EQ(second.settings.red, first.settings.red) << printableBytes(text);
+        EXPECT_EQ(second.settings.green, first.settings.green) << printableBytes(text);
+        EXPECT_EQ(second.settings.blue, first.settings.blue) << printableBytes(text);
+    }
+}
+
 // Another process replaces the file again and again, each time whole (a new
 // file renamed over it), while we load. Every value a load reads comes from
 // one of the versions, and the file is always one whole version: one the
