@@ -74,7 +74,8 @@ std::vector<std::string> directoryEntries(const std::string& dir) {
 }
 
 // The text as lines: content without its line end, and the end ("\n",
-// "\r\n", or "" for a last line without one).
+// "\r\n", or for a last line without a line feed "\r" or ""). A last line's
+// final carriage return counts as its line end, as the reader takes it.
 struct Line {
     std::string_view content, end;
     bool operator==(const Line&) const = default;
@@ -85,7 +86,8 @@ std::vector<Line> linesOf(std::string_view text) {
     while (!text.empty()) {
         const size_t lf = text.find('\n');
         if (lf == std::string_view::npos) {
-            lines.push_back({text, {}});
+            const size_t cut = text.back() == '\r' ? text.size() - 1 : text.size();
+            lines.push_back({text.substr(0, cut), text.substr(cut)});
             break;
         }
         const size_t cut = lf > 0 && text[lf - 1] == '\r' ? lf - 1 : lf;
@@ -147,24 +149,16 @@ bool onlyOurLinesChanged(std::string_view before, std::string_view after) {
         if (i < old.size()) {
             const Line& o = old[i];
             const Line& n = now[j];
-            // The last line may gain a line end when a line is added after it.
-            const bool lastUnended = i + 1 == old.size() && o.end.empty();
-            const bool endKept = n.end == o.end || lastUnended;
+            // The last line may gain a line feed when a line is added after
+            // it: a whole line end, or one completing its carriage return.
+            const bool lastUnended = i + 1 == old.size() && (o.end.empty() || o.end == "\r");
+            const bool endKept = n.end == o.end || (lastUnended && (o.end.empty() || n.end == "\r\n"));
             if (endKept && (n.content == o.content || isKeyRewrittenToZero(o.content, n.content))) {
                 ++i;
                 continue;
             }
-            // An unended last line gains a line end; a carriage return it
-            // ended with then joins the new line feed.
-            if (lastUnended && !n.end.empty()) {
-                const std::string whole = std::string(n.content) + std::string(n.end);
-                if (whole == std::string(o.content) + "\n" || whole == std::string(o.content) + "\r\n") {
-                    ++i;
-                    continue;
-                }
-            }
             // A file of nothing but a byte-order mark gets the section right after it.
-            if (lastUnended && o.content == byteOrderMark && n.content.starts_with(byteOrderMark) &&
+            if (lastUnended && o.end.empty() && o.content == byteOrderMark && n.content.starts_with(byteOrderMark) &&
                 isAddedLine(n.content.substr(byteOrderMark.size()))) {
                 ++i;
                 continue;

@@ -28,6 +28,10 @@ std::string profileTextWithValue(std::string_view text, std::string_view section
                                  std::string_view key, std::string_view value) {
     const ProfileLookup found = lookUpProfileKey(text, section, key);
     const std::string_view lineEnd = profileLineEnd(text);
+    // What ends an unended last line before a line goes after it: a line
+    // feed alone where it already ends in a carriage return, which the reader
+    // takes as its line end.
+    const std::string_view completion = !text.empty() && text.back() == '\r' ? "\n" : lineEnd;
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
@@ -48,7 +52,7 @@ std::string profileTextWithValue(std::string_view text, std::string_view section
             result.append(keyLine);
             result.append(lineEnd);
         } else {
-            result.append(lineEnd);
+            result.append(completion);
             result.append(keyLine);
         }
         result.append(text.substr(found.insertAt));
@@ -58,7 +62,7 @@ std::string profileTextWithValue(std::string_view text, std::string_view section
     result.append(text);
     const bool empty = text.size() == profileByteOrderMarkLength(text);
     const bool ended = empty || text.back() == '\n';
-    if (!ended) result.append(lineEnd);
+    if (!ended) result.append(completion);
     result += '[';
     result.append(section);
     result += ']';

@@ -246,12 +246,17 @@ TEST_F(HostileSettings, LoneCarriageReturnAtTheEnd) {
         "[Brandolis]\r"s,
         "[Brandolis]\nGreen(0-255)=5\r"s,
         "[Brandolis]\nRed(0-255)=\r"s,
+        "x=1\r\n[Brandolis\r"s,
+        "[Brandolis]\r\nGreen(0-255)=5 \r"s,
+        "\r"s,
     };
     for (const std::string& text : cases) {
         writeFile(path("a.ini"), text);
         const ChildLoad first = loadInChild(path("a.ini"));
         ASSERT_EQ(first.outcome, ChildLoad::loaded) << printableBytes(text);
         const std::string corrected = readBytes(path("a.ini")).value_or("(gone)");
+        // The final carriage return is completed to a line end, not doubled.
+        EXPECT_EQ(corrected.find("\r\r"), std::string::npos) << printableBytes(corrected);
         const ChildLoad second = loadInChild(path("a.ini"));
         EXPECT_EQ(readBytes(path("a.ini")).value_or("(gone)"), corrected)
             << printableBytes(text) << ": the second load wrote again; after the first: " << printableBytes(corrected);
