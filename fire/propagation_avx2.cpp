@@ -1,117 +1,179 @@
-// The row-by-row pass eight cells at a time with AVX2.
+// The row-by-row pass sixteen cells at a time with AVX2.
 //
-// Each 32-bit lane is one cell, so neighbours are plain unaligned loads of the
-// working planes at x - 2 .. x + 2 and no lane ever crosses to another cell.
+// The working rows are planes of 16-bit channel values, so a column's
+// neighbours are plain unaligned loads at x - 2 .. x + 2 and one vector holds
+// one channel of sixteen cells. Only the FireBuffer's own row and the output
+// are packed pixels, converted once each way.
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "fire/propagation_rows.h"
 #include "fire/propagation_clear.h"
+#include "fire/propagation_rows.h"
 
 namespace brandolis {
 
 namespace {
 
+// The kernel's pieces pass vectors by value; they must be inlined into the row
+// loop, or every call goes through memory.
+#define BRANDOLIS_KERNEL_PART [[gnu::always_inline]] inline
+
 struct Constants {
-    __m256i rbMask;
-    __m256i greenPick;   // byte shuffle moving green to bits 0-7, zero above
+    // Byte shuffles from four packed cells per 128-bit lane to 16-bit channel
+    // values: blue then green, green then blue, red in the low or high half.
+    __m256i blueGreen;
+    __m256i greenBlue;
+    __m256i redLow;
+    __m256i redHigh;
     __m256i meanFactor;
     __m256i coolFactor;
-    __m256i threshold;       // for a lane holding the mean in bits 0-15 and 0 above
-    __m256i thresholdHigh;   // the same moved to bits 16-31
+    __m256i threshold;
 };
 
 Constants constantsFor(uint32_t threshold) {
     const char z = char(0x80);
     return {
-        _mm256_set1_epi32(int(rbSplitMask)),
-        _mm256_setr_epi8(1, z, z, z, 5, z, z, z, 9, z, z, z, 13, z, z, z,
-                         1, z, z, z, 5, z, z, z, 9, z, z, z, 13, z, z, z),
+        _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z,
+                         0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z),
+        _mm256_setr_epi8(1, z, 5, z, 9, z, 13, z, 0, z, 4, z, 8, z, 12, z,
+                         1, z, 5, z, 9, z, 13, z, 0, z, 4, z, 8, z, 12, z),
+        _mm256_setr_epi8(2, z, 6, z, 10, z, 14, z, z, z, z, z, z, z, z, z,
+                         2, z, 6, z, 10, z, 14, z, z, z, z, z, z, z, z, z),
+        _mm256_setr_epi8(z, z, z, z, z, z, z, z, 2, z, 6, z, 10, z, 14, z,
+                         z, z, z, z, z, z, z, z, 2, z, 6, z, 10, z, 14, z),
         _mm256_set1_epi16(short(meanOfSevenMultiplier)),
         _mm256_set1_epi16(short(coolMultiplier)),
-        _mm256_set1_epi32(int(threshold)),
-        _mm256_set1_epi32(int(threshold << 16)),
+        _mm256_set1_epi16(short(threshold)),
     };
 }
 
-// Eight finished cells: packed, and split for the working planes.
-struct Eight {
-    __m256i cells;
-    __m256i rb;
-    __m256i g;
-    __m256i ownRb;  // the previous values, split
-    __m256i ownG;
+// One channel of sixteen cells each, in column order.
+struct Channels {
+    __m256i red;
+    __m256i green;
+    __m256i blue;
 };
 
-__m256i load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-void store(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// Sixteen finished cells: their new values packed and as planes, and their
+// previous values as planes.
+struct Sixteen {
+    __m256i cellsLow;
+    __m256i cellsHigh;
+    Channels mean;
+    Channels own;
+};
 
-// All-ones in the cells whose dominant mean lies below the threshold. Red
-// compares in place: blue below it is less than 2^16.
-template <DominantLane dominant>
-__m256i coolingMask(__m256i rb, __m256i g, const Constants& k) {
-    if constexpr (dominant == DominantLane::red) return _mm256_cmpgt_epi32(k.thresholdHigh, rb);
-    if constexpr (dominant == DominantLane::green) return _mm256_cmpgt_epi32(k.threshold, g);
-    return _mm256_cmpgt_epi32(k.thresholdHigh, _mm256_slli_epi32(rb, 16));
+// The row's pointers as plain values, so that they stay in registers: stores
+// through them cannot be taken to change them.
+struct Rows {
+    uint32_t* cells;
+    uint32_t* host;
+    PlaneRow source;
+    PlaneRow below;
+    PlaneRow previous;
+    PlaneRow ownPrevious;
+};
+
+BRANDOLIS_KERNEL_PART __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// Sixteen packed cells (eight in each argument) to three channel planes. The
+// in-lane shuffles leave each lane with four cells of each argument; the
+// quadword permutes put the four groups in column order.
+BRANDOLIS_KERNEL_PART Channels splitSixteen(__m256i first, __m256i second, const Constants& k) {
+    const __m256i a = _mm256_shuffle_epi8(first, k.blueGreen);
+    const __m256i b = _mm256_shuffle_epi8(second, k.greenBlue);
+    const __m256i red = _mm256_or_si256(_mm256_shuffle_epi8(first, k.redLow), _mm256_shuffle_epi8(second, k.redHigh));
+    const __m256i blue = _mm256_blend_epi32(a, b, 0xCC);   // per lane: first's four, second's four
+    const __m256i green = _mm256_blend_epi32(b, a, 0xCC);  // per lane: second's four, first's four
+    return {_mm256_permute4x64_epi64(red, 0xD8), _mm256_permute4x64_epi64(green, 0x8D),
+            _mm256_permute4x64_epi64(blue, 0xD8)};
+}
+
+// Three channel planes of sixteen means (each at most 255) to sixteen packed
+// cells with bits 24-31 zero.
+BRANDOLIS_KERNEL_PART void packSixteen(const Channels& m, __m256i& low, __m256i& high) {
+    const __m256i blueRed = _mm256_packus_epi16(m.blue, m.red);                 // per lane: 8 blue, 8 red
+    const __m256i green = _mm256_packus_epi16(m.green, _mm256_setzero_si256());  // per lane: 8 green, 8 zero
+    const __m256i blueGreen = _mm256_unpacklo_epi8(blueRed, green);
+    const __m256i redZero = _mm256_unpackhi_epi8(blueRed, green);
+    const __m256i quarter0 = _mm256_unpacklo_epi16(blueGreen, redZero);  // cells 0-3 | 8-11
+    const __m256i quarter1 = _mm256_unpackhi_epi16(blueGreen, redZero);  // cells 4-7 | 12-15
+    low = _mm256_permute2x128_si256(quarter0, quarter1, 0x20);
+    high = _mm256_permute2x128_si256(quarter0, quarter1, 0x31);
+}
+
+BRANDOLIS_KERNEL_PART __m256i sumOfSeven(__m256i own, const uint16_t* below, const uint16_t* source,
+                                         const uint16_t* previous, int32_t x) {
+    const __m256i vertical = _mm256_add_epi16(own, load(below + x));
+    const __m256i left = _mm256_add_epi16(load(source + x), _mm256_add_epi16(load(source + x - 1), load(source + x - 2)));
+    const __m256i right = _mm256_add_epi16(load(previous + x + 1), load(previous + x + 2));
+    return _mm256_add_epi16(_mm256_add_epi16(vertical, left), right);
+}
+
+BRANDOLIS_KERNEL_PART __m256i select(__m256i mask, __m256i whenSet, __m256i otherwise) {
+    return _mm256_blendv_epi8(otherwise, whenSet, mask);
 }
 
 template <DominantLane dominant>
-Eight computeEight(const RowSpan& s, int32_t x, const Constants& k) {
-    const __m256i own = load(s.cells + x);
-    const __m256i ownRb = _mm256_and_si256(own, k.rbMask);
-    const __m256i ownG = _mm256_shuffle_epi8(own, k.greenPick);
-
-    __m256i rb = _mm256_add_epi16(ownRb, load(s.below.rb + x));
-    __m256i g = _mm256_add_epi16(ownG, load(s.below.g + x));
-    rb = _mm256_add_epi16(rb, _mm256_add_epi16(load(s.source.rb + x), load(s.source.rb + x - 1)));
-    g = _mm256_add_epi16(g, _mm256_add_epi16(load(s.source.g + x), load(s.source.g + x - 1)));
-    rb = _mm256_add_epi16(rb, _mm256_add_epi16(load(s.source.rb + x - 2), load(s.previous.rb + x + 1)));
-    g = _mm256_add_epi16(g, _mm256_add_epi16(load(s.source.g + x - 2), load(s.previous.g + x + 1)));
-    rb = _mm256_add_epi16(rb, load(s.previous.rb + x + 2));
-    g = _mm256_add_epi16(g, load(s.previous.g + x + 2));
-
-    rb = _mm256_mulhi_epu16(rb, k.meanFactor);
-    g = _mm256_mulhi_epu16(g, k.meanFactor);
-    const __m256i cooled = coolingMask<dominant>(rb, g, k);
-    rb = _mm256_blendv_epi8(rb, _mm256_mulhi_epu16(rb, k.coolFactor), cooled);
-    g = _mm256_blendv_epi8(g, _mm256_mulhi_epu16(g, k.coolFactor), cooled);
-    return {_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), rb, g, ownRb, ownG};
+BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Constants& k) {
+    const Channels own = splitSixteen(load(s.cells + x), load(s.cells + x + 8), k);
+    Channels m{
+        _mm256_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor),
+        _mm256_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x), k.meanFactor),
+        _mm256_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor),
+    };
+    const __m256i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
+    const __m256i cools = _mm256_cmpgt_epi16(k.threshold, decides);
+    m.red = select(cools, _mm256_mulhi_epu16(m.red, k.coolFactor), m.red);
+    m.green = select(cools, _mm256_mulhi_epu16(m.green, k.coolFactor), m.green);
+    m.blue = select(cools, _mm256_mulhi_epu16(m.blue, k.coolFactor), m.blue);
+    Sixteen out;
+    packSixteen(m, out.cellsLow, out.cellsHigh);
+    out.mean = m;
+    out.own = own;
+    return out;
 }
 
-void storeEight(const RowSpan& s, int32_t x, const Eight& e) {
-    store(s.cells + x, e.cells);
-    store(s.host + x, e.cells);
-    store(s.below.rb + x, e.rb);
-    store(s.below.g + x, e.g);
-    store(s.previous.rb + x, e.ownRb);
-    store(s.previous.g + x, e.ownG);
+BRANDOLIS_KERNEL_PART void storePlanes(const PlaneRow& row, int32_t x, const Channels& c) {
+    store(row.red + x, c.red);
+    store(row.green + x, c.green);
+    store(row.blue + x, c.blue);
+}
+
+BRANDOLIS_KERNEL_PART void storeSixteen(const Rows& s, int32_t x, const Sixteen& e) {
+    store(s.cells + x, e.cellsLow);
+    store(s.cells + x + 8, e.cellsHigh);
+    store(s.host + x, e.cellsLow);
+    store(s.host + x + 8, e.cellsHigh);
+    storePlanes(s.below, x, e.mean);
+    storePlanes(s.ownPrevious, x, e.own);
 }
 
 template <DominantLane dominant>
-void rowEight(const RowSpan& span) {
-    // A copy, so the stores through the row pointers cannot be taken to change it.
-    const RowSpan s = span;
-    if (s.end - s.begin < 8) {
-        rowKernelPlain(s);
+void rowSixteen(const RowSpan& span) {
+    if (span.width < 16) {
+        rowKernelPlain(span);
         return;
     }
-    const Constants k = constantsFor(s.threshold);
-    // The last eight columns overlap the loop's last step when the interior is
-    // not a multiple of eight. They are computed before the loop overwrites
+    const Rows s{span.cells, span.host, span.source, span.below, span.previous, span.ownPrevious};
+    const Constants k = constantsFor(span.threshold);
+    // The last sixteen columns overlap the loop's last step when the width is
+    // not a multiple of sixteen. They are computed before the loop overwrites
     // any of their inputs and stored after it; the cells both cover get the
     // same value twice.
-    const int32_t tail = s.end - 8;
-    const Eight last = computeEight<dominant>(s, tail, k);
-    for (int32_t x = s.begin; x < tail; x += 8) storeEight(s, x, computeEight<dominant>(s, x, k));
-    storeEight(s, tail, last);
+    const int32_t tail = span.width - 16;
+    const Sixteen last = computeSixteen<dominant>(s, tail, k);
+    for (int32_t x = 0; x < tail; x += 16) storeSixteen(s, x, computeSixteen<dominant>(s, x, k));
+    storeSixteen(s, tail, last);
 }
 
 void rowKernelAvx2(const RowSpan& s) {
     switch (s.dominant) {
-    case DominantLane::red: rowEight<DominantLane::red>(s); break;
-    case DominantLane::green: rowEight<DominantLane::green>(s); break;
-    case DominantLane::blue: rowEight<DominantLane::blue>(s); break;
+    case DominantLane::red: rowSixteen<DominantLane::red>(s); break;
+    case DominantLane::green: rowSixteen<DominantLane::green>(s); break;
+    case DominantLane::blue: rowSixteen<DominantLane::blue>(s); break;
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Below this the zeros are likely still in cache when the host reads them, and
 // plain stores are as fast.
-constexpr uint64_t streamingFromBytes = uint64_t(1) << 20;
+constexpr uint64_t streamingFromBytes = uint64_t(16) << 20;
 
 // Host row r, as hostRow gives it; kept local so that nothing inline is shared
 // with files built for other instruction sets.

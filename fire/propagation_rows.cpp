@@ -1,5 +1,5 @@
-// The row-by-row pass in portable C++: working rows, row ends, the order of
-// rows, and the plain kernel for a row's interior.
+// The row-by-row pass in portable C++: working rows, their spare cells, the
+// order of rows, and the plain kernel for a row.
 #include "fire/propagation_rows.h"
 
 #include <cstddef>
@@ -12,45 +12,45 @@ namespace brandolis {
 
 namespace {
 
-// Plane rows start on 64-byte boundaries; the extra line between planes keeps
-// them from sharing low address bits (which would make loads wait on stores to
-// another plane).
-constexpr uint64_t planeAlignCells = 16;
-constexpr int planeCount = 6;  // three working rows of two planes each
+// Each plane row starts on a 64-byte boundary with room for its two spare
+// cells on either side.
+constexpr uint64_t planeAlignValues = 32;
+constexpr int planeCount = 12;  // four working rows of three planes each
 
 uint64_t planeStride(int32_t width) {
-    return (uint64_t(width) + planeAlignCells - 1) / planeAlignCells * planeAlignCells + planeAlignCells;
+    return (uint64_t(width) + 2 + planeAlignValues - 1) / planeAlignValues * planeAlignValues + planeAlignValues;
 }
 
 // One cell as the planes hold it.
 struct Split {
-    uint32_t rb;
-    uint32_t g;
+    uint16_t red, green, blue;
 };
 
-Split split(uint32_t cell) { return {cell & rbSplitMask, (cell >> 8) & 0xFFu}; }
-Split at(const PlaneRow& row, int32_t x) { return {row.rb[x], row.g[x]}; }
+Split split(uint32_t cell) { return {uint16_t((cell >> 16) & 0xFFu), uint16_t((cell >> 8) & 0xFFu), uint16_t(cell & 0xFFu)}; }
+Split at(const PlaneRow& row, int32_t x) { return {row.red[x], row.green[x], row.blue[x]}; }
 void put(const PlaneRow& row, int32_t x, Split s) {
-    row.rb[x] = s.rb;
-    row.g[x] = s.g;
+    row.red[x] = s.red;
+    row.green[x] = s.green;
+    row.blue[x] = s.blue;
 }
-uint32_t pack(Split s) { return s.rb | (s.g << 8); }
 
-// The new value of a cell from its seven cells, as the reference computes it.
-Split meanCell(const Split (&seven)[7], DominantLane dominant, uint32_t threshold) {
-    uint32_t rb = 0, g = 0;
-    for (const Split& s : seven) {
-        rb += s.rb;
-        g += s.g;
-    }
-    uint32_t red = meanOfSeven(rb >> 16), green = meanOfSeven(g), blue = meanOfSeven(rb & 0xFFFFu);
+// The new value of a cell from the sums of its seven cells, as the reference
+// computes it. The multiply-shift forms keep it free of branches: a factor of
+// 2^16 leaves a mean as it is, coolMultiplier cools it.
+uint32_t meanCell(uint32_t redSum, uint32_t greenSum, uint32_t blueSum, DominantLane dominant, uint32_t threshold,
+                  Split& mean) {
+    const uint32_t red = redSum * meanOfSevenMultiplier >> 16;
+    const uint32_t green = greenSum * meanOfSevenMultiplier >> 16;
+    const uint32_t blue = blueSum * meanOfSevenMultiplier >> 16;
     const uint32_t decides = dominant == DominantLane::red ? red : dominant == DominantLane::green ? green : blue;
-    if (decides < threshold) {
-        red = cool(red);
-        green = cool(green);
-        blue = cool(blue);
-    }
-    return {blue | (red << 16), green};
+    const uint32_t factor = decides < threshold ? coolMultiplier : 0x10000u;
+    mean = {uint16_t(red * factor >> 16), uint16_t(green * factor >> 16), uint16_t(blue * factor >> 16)};
+    return (uint32_t(mean.red) << 16) | (uint32_t(mean.green) << 8) | mean.blue;
+}
+
+// The seven-cell sum of one plane at column x.
+uint32_t sumOfSeven(uint16_t own, const uint16_t* below, const uint16_t* source, const uint16_t* previous, int32_t x) {
+    return uint32_t(own) + below[x] + source[x] + source[x - 1] + source[x - 2] + previous[x + 1] + previous[x + 2];
 }
 
 DominantLane dominantLaneFor(const CoolingRule& rule) {
@@ -63,19 +63,20 @@ DominantLane dominantLaneFor(const CoolingRule& rule) {
 
 uint64_t propagationScratchCells(int32_t width) {
     if (width < narrowestRowWidth) return 0;
-    return planeCount * planeStride(width) + planeAlignCells - 1;
+    const uint64_t values = planeCount * planeStride(width) + planeAlignValues - 1;
+    return (values + 1) / 2;  // two 16-bit values to a cell
 }
 
 void rowKernelPlain(const RowSpan& s) {
-    for (int32_t x = s.begin; x < s.end; ++x) {
+    for (int32_t x = 0; x < s.width; ++x) {
         const Split own = split(s.cells[x]);
-        const Split seven[7] = {at(s.below, x),      own,
-                                at(s.source, x),     at(s.source, x - 1), at(s.source, x - 2),
-                                at(s.previous, x + 1), at(s.previous, x + 2)};
-        const Split m = meanCell(seven, s.dominant, s.threshold);
-        s.cells[x] = s.host[x] = pack(m);
-        put(s.below, x, m);
-        put(s.previous, x, own);
+        Split mean;
+        s.cells[x] = s.host[x] = meanCell(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x),
+                                          sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x),
+                                          sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x),
+                                          s.dominant, s.threshold, mean);
+        put(s.below, x, mean);
+        put(s.ownPrevious, x, own);
     }
 }
 
@@ -96,13 +97,14 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
     if (f.fireDepth == 0) return;
 
     const uint64_t stride = planeStride(w);
-    const uintptr_t alignBytes = planeAlignCells * sizeof(uint32_t);
-    uint32_t* planes = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(f.scratch) + alignBytes - 1) &
+    const uintptr_t alignBytes = planeAlignValues * sizeof(uint16_t);
+    uint16_t* planes = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(f.scratch) + alignBytes - 1) &
                                                    ~(alignBytes - 1));
-    auto plane = [&](int k) { return planes + size_t(uint64_t(k) * stride); };
-    PlaneRow source{plane(0), plane(1)};
-    PlaneRow below{plane(2), plane(3)};
-    PlaneRow previous{plane(4), plane(5)};
+    auto row = [&](int k) {
+        auto plane = [&](int p) { return planes + size_t(uint64_t(3 * k + p) * stride + planeAlignValues); };
+        return PlaneRow{plane(0), plane(1), plane(2)};
+    };
+    PlaneRow source = row(0), below = row(1), previous = row(2), ownPrevious = row(3);
 
     // The first destination row's source is the seed row, which the pass never
     // writes (its new and previous values are the same); below it, the floor.
@@ -110,8 +112,21 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
     for (int32_t x = 0; x < w; ++x) {
         put(source, x, split(seed[x]));
         put(previous, x, split(seed[x]));
-        put(below, x, {0, 0});
+        put(below, x, {0, 0, 0});
     }
+    // Left of column 0, by flat index: the previous values of row d's last two
+    // cells. Right of the last column: the new values of row d + 2's first two.
+    auto putLeftSpares = [&](const PlaneRow& plane, int32_t d) {
+        const uint32_t* cells = f.buffer + size_t(d) * size_t(w);
+        put(plane, -2, split(cells[w - 2]));
+        put(plane, -1, split(cells[w - 1]));
+    };
+    auto putRightSpares = [&](const PlaneRow& plane, const PlaneRow& rowBelow) {
+        put(plane, w, at(rowBelow, 0));
+        put(plane, w + 1, at(rowBelow, 1));
+    };
+    putLeftSpares(source, f.height - 1);
+    putRightSpares(previous, below);
 
     // Rows of the host's area that overlap (|pitch| < width) must end up as if
     // written in row order, top row first; this pass finishes them bottom row
@@ -122,40 +137,18 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
     const DominantLane dominant = dominantLaneFor(f.rule);
     // Means never exceed 255, so any larger threshold cools every cell alike.
     const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
-    const int32_t last = w - 1;
     for (int32_t d = f.height - 1; d >= top; --d) {
-        uint32_t* cells = f.buffer + size_t(d) * size_t(w);
-        uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
-
-        // The row ends go first: past the row's start their neighbours are the
-        // previous values at the end of this same row, past its end the new
-        // values at the start of row d + 2, and the interior overwrites some
-        // of what they read.
-        const Split own[4] = {split(cells[0]), split(cells[1]), split(cells[last - 1]), split(cells[last])};
-        const Split ends[4] = {
-            meanCell({at(below, 0), own[0], at(source, 0), own[3], own[2], at(previous, 1), at(previous, 2)},
-                     dominant, threshold),
-            meanCell({at(below, 1), own[1], at(source, 1), at(source, 0), own[3], at(previous, 2), at(previous, 3)},
-                     dominant, threshold),
-            meanCell({at(below, last - 1), own[2], at(source, last - 1), at(source, last - 2), at(source, last - 3),
-                      at(previous, last), at(below, 0)},
-                     dominant, threshold),
-            meanCell({at(below, last), own[3], at(source, last), at(source, last - 1), at(source, last - 2),
-                      at(below, 0), at(below, 1)},
-                     dominant, threshold),
-        };
-
-        kernel({cells, host, source, below, previous, 2, last - 1, dominant, threshold});
-
-        const int32_t endColumns[4] = {0, 1, last - 1, last};
-        for (int i = 0; i < 4; ++i) {
-            const int32_t x = endColumns[i];
-            cells[x] = host[x] = pack(ends[i]);
-            put(below, x, ends[i]);
-            put(previous, x, own[i]);
+        // The next row's spares: its source is this row's `below`, its row
+        // below this row's source, its previous values this row's.
+        if (d > top) {
+            putLeftSpares(below, d - 1);
+            putRightSpares(ownPrevious, source);
         }
-        // Row d becomes the next source; row d + 1's planes take row d - 1.
+        uint32_t* cells = f.buffer + size_t(d) * size_t(w);
+        kernel({cells, rowsOverlap ? cells : hostRow(f.origin, f.pitch, d), source, below, previous, ownPrevious, w,
+                dominant, threshold});
         std::swap(source, below);
+        std::swap(previous, ownPrevious);
     }
     if (rowsOverlap) {
         for (int32_t r = top; r < f.height; ++r) {

@@ -1,6 +1,6 @@
-// The row-by-row pass four cells at a time with SSE2, which every x86-64 CPU
-// has: the same scheme as the AVX2 kernel, with the byte shuffle and the
-// blend that SSE2 lacks spelled out in shifts and masks.
+// The row-by-row pass eight cells at a time with SSE2, which every x86-64 CPU
+// has: the scheme of the AVX2 kernel on 128-bit vectors, with the byte
+// shuffles and blends SSE2 lacks spelled out in shifts, packs and masks.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -12,97 +12,131 @@ namespace brandolis {
 
 namespace {
 
+// The kernel's pieces pass vectors by value; they must be inlined into the row
+// loop, or every call goes through memory.
+#define BRANDOLIS_KERNEL_PART [[gnu::always_inline]] inline
+
 struct Constants {
-    __m128i rbMask;
     __m128i low8;
     __m128i meanFactor;
     __m128i coolFactor;
-    __m128i threshold;      // for a lane holding the mean in bits 0-15 and 0 above
-    __m128i thresholdHigh;  // the same moved to bits 16-31
+    __m128i threshold;
 };
 
 Constants constantsFor(uint32_t threshold) {
-    return {
-        _mm_set1_epi32(int(rbSplitMask)),     _mm_set1_epi32(0xFF),
-        _mm_set1_epi16(short(meanOfSevenMultiplier)), _mm_set1_epi16(short(coolMultiplier)),
-        _mm_set1_epi32(int(threshold)),       _mm_set1_epi32(int(threshold << 16)),
-    };
+    return {_mm_set1_epi32(0xFF), _mm_set1_epi16(short(meanOfSevenMultiplier)), _mm_set1_epi16(short(coolMultiplier)),
+            _mm_set1_epi16(short(threshold))};
 }
 
-struct Four {
-    __m128i cells;
-    __m128i rb;
-    __m128i g;
-    __m128i ownRb;
-    __m128i ownG;
+struct Channels {
+    __m128i red;
+    __m128i green;
+    __m128i blue;
 };
 
-__m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+struct Eight {
+    __m128i cellsLow;
+    __m128i cellsHigh;
+    Channels mean;
+    Channels own;
+};
 
-template <DominantLane dominant>
-__m128i coolingMask(__m128i rb, __m128i g, const Constants& k) {
-    if constexpr (dominant == DominantLane::red) return _mm_cmpgt_epi32(k.thresholdHigh, rb);
-    if constexpr (dominant == DominantLane::green) return _mm_cmpgt_epi32(k.threshold, g);
-    return _mm_cmpgt_epi32(k.thresholdHigh, _mm_slli_epi32(rb, 16));
+struct Rows {
+    uint32_t* cells;
+    uint32_t* host;
+    PlaneRow source;
+    PlaneRow below;
+    PlaneRow previous;
+    PlaneRow ownPrevious;
+};
+
+BRANDOLIS_KERNEL_PART __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+BRANDOLIS_KERNEL_PART void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// One channel of eight packed cells (four in each argument), at bit `shift`,
+// as 16-bit values; the signed pack cannot saturate values below 256.
+BRANDOLIS_KERNEL_PART __m128i channelOf(__m128i first, __m128i second, int shift, const Constants& k) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, shift), k.low8),
+                           _mm_and_si128(_mm_srli_epi32(second, shift), k.low8));
 }
 
-__m128i select(__m128i mask, __m128i whenSet, __m128i otherwise) {
+BRANDOLIS_KERNEL_PART void packEight(const Channels& m, __m128i& low, __m128i& high) {
+    const __m128i blueRed = _mm_packus_epi16(m.blue, m.red);                 // 8 blue, 8 red
+    const __m128i green = _mm_packus_epi16(m.green, _mm_setzero_si128());    // 8 green, 8 zero
+    const __m128i blueGreen = _mm_unpacklo_epi8(blueRed, green);
+    const __m128i redZero = _mm_unpackhi_epi8(blueRed, green);
+    low = _mm_unpacklo_epi16(blueGreen, redZero);
+    high = _mm_unpackhi_epi16(blueGreen, redZero);
+}
+
+BRANDOLIS_KERNEL_PART __m128i sumOfSeven(__m128i own, const uint16_t* below, const uint16_t* source,
+                                         const uint16_t* previous, int32_t x) {
+    const __m128i vertical = _mm_add_epi16(own, load(below + x));
+    const __m128i left = _mm_add_epi16(load(source + x), _mm_add_epi16(load(source + x - 1), load(source + x - 2)));
+    const __m128i right = _mm_add_epi16(load(previous + x + 1), load(previous + x + 2));
+    return _mm_add_epi16(_mm_add_epi16(vertical, left), right);
+}
+
+BRANDOLIS_KERNEL_PART __m128i select(__m128i mask, __m128i whenSet, __m128i otherwise) {
     return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
 }
 
 template <DominantLane dominant>
-Four computeFour(const RowSpan& s, int32_t x, const Constants& k) {
-    const __m128i own = load(s.cells + x);
-    const __m128i ownRb = _mm_and_si128(own, k.rbMask);
-    const __m128i ownG = _mm_and_si128(_mm_srli_epi32(own, 8), k.low8);
-
-    __m128i rb = _mm_add_epi16(ownRb, load(s.below.rb + x));
-    __m128i g = _mm_add_epi16(ownG, load(s.below.g + x));
-    rb = _mm_add_epi16(rb, _mm_add_epi16(load(s.source.rb + x), load(s.source.rb + x - 1)));
-    g = _mm_add_epi16(g, _mm_add_epi16(load(s.source.g + x), load(s.source.g + x - 1)));
-    rb = _mm_add_epi16(rb, _mm_add_epi16(load(s.source.rb + x - 2), load(s.previous.rb + x + 1)));
-    g = _mm_add_epi16(g, _mm_add_epi16(load(s.source.g + x - 2), load(s.previous.g + x + 1)));
-    rb = _mm_add_epi16(rb, load(s.previous.rb + x + 2));
-    g = _mm_add_epi16(g, load(s.previous.g + x + 2));
-
-    rb = _mm_mulhi_epu16(rb, k.meanFactor);
-    g = _mm_mulhi_epu16(g, k.meanFactor);
-    const __m128i cooled = coolingMask<dominant>(rb, g, k);
-    rb = select(cooled, _mm_mulhi_epu16(rb, k.coolFactor), rb);
-    g = select(cooled, _mm_mulhi_epu16(g, k.coolFactor), g);
-    return {_mm_or_si128(rb, _mm_slli_epi32(g, 8)), rb, g, ownRb, ownG};
+BRANDOLIS_KERNEL_PART Eight computeEight(const Rows& s, int32_t x, const Constants& k) {
+    const __m128i first = load(s.cells + x), second = load(s.cells + x + 4);
+    const Channels own{channelOf(first, second, 16, k), channelOf(first, second, 8, k), channelOf(first, second, 0, k)};
+    Channels m{
+        _mm_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor),
+        _mm_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x), k.meanFactor),
+        _mm_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor),
+    };
+    const __m128i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
+    const __m128i cools = _mm_cmpgt_epi16(k.threshold, decides);
+    m.red = select(cools, _mm_mulhi_epu16(m.red, k.coolFactor), m.red);
+    m.green = select(cools, _mm_mulhi_epu16(m.green, k.coolFactor), m.green);
+    m.blue = select(cools, _mm_mulhi_epu16(m.blue, k.coolFactor), m.blue);
+    Eight out;
+    packEight(m, out.cellsLow, out.cellsHigh);
+    out.mean = m;
+    out.own = own;
+    return out;
 }
 
-void storeFour(const RowSpan& s, int32_t x, const Four& f) {
-    store(s.cells + x, f.cells);
-    store(s.host + x, f.cells);
-    store(s.below.rb + x, f.rb);
-    store(s.below.g + x, f.g);
-    store(s.previous.rb + x, f.ownRb);
-    store(s.previous.g + x, f.ownG);
+BRANDOLIS_KERNEL_PART void storePlanes(const PlaneRow& row, int32_t x, const Channels& c) {
+    store(row.red + x, c.red);
+    store(row.green + x, c.green);
+    store(row.blue + x, c.blue);
+}
+
+BRANDOLIS_KERNEL_PART void storeEight(const Rows& s, int32_t x, const Eight& e) {
+    store(s.cells + x, e.cellsLow);
+    store(s.cells + x + 4, e.cellsHigh);
+    store(s.host + x, e.cellsLow);
+    store(s.host + x + 4, e.cellsHigh);
+    storePlanes(s.below, x, e.mean);
+    storePlanes(s.ownPrevious, x, e.own);
 }
 
 template <DominantLane dominant>
-void rowFour(const RowSpan& span) {
-    const RowSpan s = span;  // see the AVX2 kernel
-    if (s.end - s.begin < 4) {
-        rowKernelPlain(s);
+void rowEight(const RowSpan& span) {
+    if (span.width < 8) {
+        rowKernelPlain(span);
         return;
     }
-    const Constants k = constantsFor(s.threshold);
+    const Rows s{span.cells, span.host, span.source, span.below, span.previous, span.ownPrevious};
+    const Constants k = constantsFor(span.threshold);
     // An overlapping last step, as in the AVX2 kernel.
-    const int32_t tail = s.end - 4;
-    const Four last = computeFour<dominant>(s, tail, k);
-    for (int32_t x = s.begin; x < tail; x += 4) storeFour(s, x, computeFour<dominant>(s, x, k));
-    storeFour(s, tail, last);
+    const int32_t tail = span.width - 8;
+    const Eight last = computeEight<dominant>(s, tail, k);
+    for (int32_t x = 0; x < tail; x += 8) storeEight(s, x, computeEight<dominant>(s, x, k));
+    storeEight(s, tail, last);
 }
 
 void rowKernelSse2(const RowSpan& s) {
     switch (s.dominant) {
-    case DominantLane::red: rowFour<DominantLane::red>(s); break;
-    case DominantLane::green: rowFour<DominantLane::green>(s); break;
-    case DominantLane::blue: rowFour<DominantLane::blue>(s); break;
+    case DominantLane::red: rowEight<DominantLane::red>(s); break;
+    case DominantLane::green: rowEight<DominantLane::green>(s); break;
+    case DominantLane::blue: rowEight<DominantLane::blue>(s); break;
     }
 }
 

@@ -24,36 +24,20 @@ TEST(PropagationArithmetic, MultiplyShiftCoolingIsExact) {
     for (uint32_t m = 0; m <= 255; ++m) ASSERT_EQ((m * coolMultiplier) >> 16, cool(m)) << m;
 }
 
-// The split planes never carry between channels: seven cells of 255 fit a lane.
-TEST(PropagationArithmetic, SplitSumsStayInTheirLanes) {
-    const uint32_t full = 0xFFFFFFFFu;
-    uint32_t rb = 0, g = 0;
-    for (int i = 0; i < 7; ++i) {
-        rb += full & rbSplitMask;
-        g += (full >> 8) & 0xFFu;
-    }
-    EXPECT_EQ(rb >> 16, 7u * 255);
-    EXPECT_EQ(rb & 0xFFFFu, 7u * 255);
-    EXPECT_EQ(g, 7u * 255);
+// A 16-bit lane holds any sum of seven channel values with room to spare, so
+// the kernels add without carries into the next lane.
+TEST(PropagationArithmetic, SumsOfSevenFitSixteenBits) {
+    EXPECT_LT(7u * 255, 1u << 16);
+    EXPECT_LT(7u * 255 * meanOfSevenMultiplier, 1ull << 32) << "the scalar form multiplies in 32 bits";
 }
 
-// The kernels test the dominant mean without taking it out of its lane: red
-// against the threshold moved up 16 bits (blue below it cannot tip the
-// balance), blue moved up itself so red falls off, green as it stands; all as
-// signed 32-bit compares, for every threshold up to the clamp of 256.
-TEST(PropagationArithmetic, InPlaceThresholdComparesAreExact) {
-    for (int32_t t = 0; t <= 256; ++t) {
-        for (uint32_t m = 0; m <= 255; ++m) {
-            const bool cools = m < uint32_t(t);
-            for (uint32_t other : {0u, 1u, 127u, 254u, 255u}) {
-                const uint32_t redLane = other | (m << 16);
-                const uint32_t blueLane = m | (other << 16);
-                ASSERT_EQ(int32_t(t << 16) > int32_t(redLane), cools) << "red " << m << " t " << t;
-                ASSERT_EQ(int32_t(t << 16) > int32_t(blueLane << 16), cools) << "blue " << m << " t " << t;
-            }
-            ASSERT_EQ(t > int32_t(m), cools) << "green " << m << " t " << t;
-        }
-    }
+// The kernels compare 16-bit means with the threshold as signed numbers; the
+// threshold is clamped to 256, which cools exactly what any larger one cools.
+TEST(PropagationArithmetic, SignedSixteenBitThresholdComparesAreExact) {
+    for (uint32_t t = 0; t <= 256; ++t)
+        for (uint32_t m = 0; m <= 255; ++m) ASSERT_EQ(int16_t(t) > int16_t(m), m < t) << m << " t " << t;
+    for (uint32_t t : {257u, 300u, 65535u, 0x7FFFFFFFu})
+        for (uint32_t m = 0; m <= 255; ++m) ASSERT_EQ(m < t, m < 256u) << m << " t " << t;
 }
 
 TEST(PropagationPaths, NamesAndAvailability) {
@@ -89,12 +73,13 @@ TEST(PropagationPaths, ForcingAPath) {
     resetPropagationPathForTesting();
 }
 
-// Every path keeps its working space in the same amount after the FireBuffer,
+// Every path keeps its working space in the same amount after the FireBuffer
+// (four rows of three 16-bit planes),
 // so forcing another path between frames needs no new block.
-TEST(PropagationPaths, ScratchCoversThreeSplitRowsFromWidthFive) {
-    for (int32_t width : {0, 1, 4}) EXPECT_EQ(propagationScratchCells(width), 0u) << width;
-    for (int32_t width : {5, 16, 17, 320, 3840, INT32_MAX})
-        EXPECT_GE(propagationScratchCells(width), 6 * uint64_t(width)) << width;
+TEST(PropagationPaths, ScratchCoversFourSplitRowsFromWidthTwo) {
+    for (int32_t width : {0, 1}) EXPECT_EQ(propagationScratchCells(width), 0u) << width;
+    for (int32_t width : {2, 16, 17, 320, 3840, INT32_MAX})
+        EXPECT_GE(propagationScratchCells(width), 12 * (uint64_t(width) + 4) / 2) << width;
 }
 
 class EveryPath : public ModuleTest, public ::testing::WithParamInterface<PropagationPath> {

@@ -1,0 +1,124 @@
+// drawFrame on every propagation path at the common screen sizes, with memset
+// and memcpy of the same area in the same run as the floors a frame is read
+// against.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <brandolis/brandolis.h>
+
+#include "fire/fire_random.h"
+#include "fire/fire_state.h"
+#include "fire/frame_driver.h"
+#include "fire/propagation_paths.h"
+#include "ratio_summary.h"
+#include "settings/colour_settings.h"
+
+namespace brandolis::bench {
+namespace {
+
+struct Area {
+    int32_t width, height;
+    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+// 320 x 240 is the largest area the fire fills to the top; the others burn in
+// their lowest 100 rows and are black above.
+constexpr Area areas[] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+
+size_t pixelsOf(const Area& area) { return size_t(area.width) * size_t(area.height); }
+
+// Pixels on page boundaries, as a host's frame buffer would be. Two heap
+// blocks of this size would each start 16 bytes into a page, and a memcpy
+// between addresses that far apart modulo 4096 runs several times slower on
+// some CPUs: a floor that low would flatter every ratio.
+struct Pixels {
+    explicit Pixels(size_t count, uint32_t fill)
+        : count(count),
+          data(static_cast<uint32_t*>(std::aligned_alloc(4096, (count * sizeof(uint32_t) + 4095) / 4096 * 4096))) {
+        for (size_t i = 0; i < count; ++i) data[i] = fill;
+    }
+    ~Pixels() { std::free(data); }
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    size_t bytes() const { return count * sizeof(uint32_t); }
+
+    size_t count;
+    uint32_t* data;
+};
+
+void drawFrameOn(benchmark::State& state, PropagationPath path, Area area) {
+    if (!setPropagationPathForTesting(path)) {
+        state.SkipWithError("this CPU lacks the path");
+        return;
+    }
+    const int32_t width = area.width, height = area.height;
+    resetFireStateForTesting();
+    fireRandomSeed(1);
+    // A load of zeros: the default red and orange fire, cooling where red is below 127.
+    setColourSettingsForTesting({0, 0, 0, 0, 0, 0, 255});
+    std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);
+    std::memset(frameData.data() + BRANDOLIS_FIRST_LEVELS_OFFSET, 200, BRANDOLIS_LEVEL_COUNT);
+    std::memset(frameData.data() + BRANDOLIS_SECOND_LEVELS_OFFSET, 120, BRANDOLIS_LEVEL_COUNT);
+    Pixels host(pixelsOf(area), 0);
+    // Frames follow each other well within 100 ms, so none reloads; the first
+    // few make the buffer and let the fire take hold.
+    for (int frame = 0; frame < 8; ++frame) drawFrame(host.data, width, height, width, frameData.data());
+    for (auto _ : state) {
+        drawFrame(host.data, width, height, width, frameData.data());
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(host.bytes()));
+    resetFireStateForTesting();
+    resetPropagationPathForTesting();
+}
+
+void memsetArea(benchmark::State& state, Area area) {
+    Pixels host(pixelsOf(area), 1);
+    for (auto _ : state) {
+        std::memset(host.data, 0, host.bytes());
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(host.bytes()));
+}
+
+void memcpyArea(benchmark::State& state, Area area) {
+    Pixels from(pixelsOf(area), 0x123456), to(pixelsOf(area), 1);
+    for (auto _ : state) {
+        std::memcpy(to.data, from.data, to.bytes());
+        benchmark::DoNotOptimize(to.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.bytes()));
+}
+
+}  // namespace
+}  // namespace brandolis::bench
+
+int main(int argc, char** argv) {
+    using namespace brandolis;
+    using namespace brandolis::bench;
+    std::vector<std::string> sizes, paths;
+    for (PropagationPath path : allPropagationPaths) paths.push_back(propagationPathName(path));
+    for (const Area& area : areas) {
+        const std::string size = area.name();
+        sizes.push_back(size);
+        benchmark::RegisterBenchmark(("memset/" + size).c_str(), memsetArea, area)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("memcpy/" + size).c_str(), memcpyArea, area)->Unit(benchmark::kMicrosecond);
+        for (PropagationPath path : allPropagationPaths) {
+            const std::string name = std::string("drawFrame:") + propagationPathName(path) + "/" + size;
+            benchmark::RegisterBenchmark(name.c_str(), drawFrameOn, path, area)->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioSummary reporter(sizes, paths);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

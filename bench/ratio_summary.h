@@ -1,0 +1,28 @@
+// A console reporter that also keeps every result and, at the end, prints each
+// frame's time as a multiple of the memset and memcpy floors of its area.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brandolis::bench {
+
+class RatioSummary : public benchmark::ConsoleReporter {
+public:
+    // Benchmarks are named "<kind>/<size>", kind being "memset", "memcpy" or
+    // "drawFrame:<path>"; sizes are listed in the order given here.
+    RatioSummary(std::vector<std::string> sizes, std::vector<std::string> paths);
+
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    std::vector<std::string> sizes_;
+    std::vector<std::string> paths_;
+    std::map<std::string, double> nanoseconds_;  // by benchmark name: the median of repetitions, or the one run
+};
+
+}  // namespace brandolis::bench
