@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {  // `brandolis render --help` and the like
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     try {
         if (command == "render") return runRender(args);
         if (command == "play") return runPlay(args);

@@ -58,3 +58,21 @@ TEST(Info, FindsTheModuleBuiltBesideIt) {
 
 }  // namespace
 }  // namespace brandolis::host::testing
+
+namespace brandolis::host::testing {
+namespace {
+
+TEST(Help, AnyCommandWithHelpPrintsUsageAndTouchesNothing) {
+    ScratchDirectory scratch;
+    const std::string output = (scratch.path() / "fire.gif").string();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"render", "--help"}, {"render", "-o", output, "-h"}, {"play", "--help"}, {"info", "-h"}}) {
+        const RunResult result = runHost(scratch, args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
+        EXPECT_NE(result.out.find("usage:"), std::string::npos) << args[0];
+        EXPECT_TRUE(fs::is_empty(scratch.path())) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace brandolis::host::testing
