@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioSummary reporter(sizes, paths);
+    resetPropagationPathForTesting();
+    RatioSummary reporter(sizes, paths, propagationPathName(propagationPathInUse()));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

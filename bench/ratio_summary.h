@@ -1,5 +1,6 @@
 // A console reporter that also keeps every result and, at the end, prints each
-// frame's time as a multiple of the memset and memcpy floors of its area.
+// frame's time as a multiple of the memset and memcpy floors of its area, and
+// how the path this CPU uses stands against the speed the module aims for.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,14 +15,18 @@ class RatioSummary : public benchmark::ConsoleReporter {
 public:
     // Benchmarks are named "<kind>/<size>", kind being "memset", "memcpy" or
     // "drawFrame:<path>"; sizes are listed in the order given here.
-    RatioSummary(std::vector<std::string> sizes, std::vector<std::string> paths);
+    RatioSummary(std::vector<std::string> sizes, std::vector<std::string> paths, std::string chosenPath);
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
 private:
+    double nanoseconds(const std::string& name) const;
+    void printAims() const;
+
     std::vector<std::string> sizes_;
     std::vector<std::string> paths_;
+    std::string chosen_;
     std::map<std::string, double> nanoseconds_;  // by benchmark name: the median of repetitions, or the one run
 };
 

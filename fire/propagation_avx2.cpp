@@ -20,8 +20,9 @@ namespace {
 #define BRANDOLIS_KERNEL_PART [[gnu::always_inline]] inline
 
 struct Constants {
-    // Byte shuffles from four packed cells per 128-bit lane to 16-bit channel
-    // values: blue then green, green then blue, red in the low or high half.
+    // Byte shuffles from four packed cells per 128-bit lane to four 16-bit
+    // channel values: blue then green, green then blue, red in the lower or
+    // upper half of the lane.
     __m256i blueGreen;
     __m256i greenBlue;
     __m256i redLow;
@@ -78,17 +79,25 @@ struct Rows {
 BRANDOLIS_KERNEL_PART __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-// Sixteen packed cells (eight in each argument) to three channel planes. The
-// in-lane shuffles leave each lane with four cells of each argument; the
-// quadword permutes put the four groups in column order.
-BRANDOLIS_KERNEL_PART Channels splitSixteen(__m256i first, __m256i second, const Constants& k) {
-    const __m256i a = _mm256_shuffle_epi8(first, k.blueGreen);
-    const __m256i b = _mm256_shuffle_epi8(second, k.greenBlue);
-    const __m256i red = _mm256_or_si256(_mm256_shuffle_epi8(first, k.redLow), _mm256_shuffle_epi8(second, k.redHigh));
-    const __m256i blue = _mm256_blend_epi32(a, b, 0xCC);   // per lane: first's four, second's four
-    const __m256i green = _mm256_blend_epi32(b, a, 0xCC);  // per lane: second's four, first's four
-    return {_mm256_permute4x64_epi64(red, 0xD8), _mm256_permute4x64_epi64(green, 0x8D),
-            _mm256_permute4x64_epi64(blue, 0xD8)};
+// Sixteen packed cells to three channel planes. Each lane of `outer` holds
+// cells 0-3 or 8-11, each lane of `inner` cells 4-7 or 12-15, so in-lane byte
+// shuffles put every channel in column order: the lower half of a lane from
+// `outer`, the upper from `inner`.
+BRANDOLIS_KERNEL_PART Channels splitSixteen(const uint32_t* cells, const Constants& k) {
+    auto quarters = [](const uint32_t* low, const uint32_t* high) {
+        const __m128i lowHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lowHalf),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+    };
+    const __m256i outer = quarters(cells, cells + 8);
+    const __m256i inner = quarters(cells + 4, cells + 12);
+    const __m256i blueGreen = _mm256_shuffle_epi8(outer, k.blueGreen);  // per lane: outer's 4 blue, 4 green
+    const __m256i greenBlue = _mm256_shuffle_epi8(inner, k.greenBlue);  // per lane: inner's 4 green, 4 blue
+    const __m256i red = _mm256_or_si256(_mm256_shuffle_epi8(outer, k.redLow), _mm256_shuffle_epi8(inner, k.redHigh));
+    const __m256i blue = _mm256_blend_epi32(blueGreen, greenBlue, 0xCC);
+    // Inner's green is in the lower half of each lane here; swap the halves.
+    const __m256i green = _mm256_shuffle_epi32(_mm256_blend_epi32(greenBlue, blueGreen, 0xCC), 0x4E);
+    return {red, green, blue};
 }
 
 // Three channel planes of sixteen means (each at most 255) to sixteen packed
@@ -118,7 +127,7 @@ BRANDOLIS_KERNEL_PART __m256i select(__m256i mask, __m256i whenSet, __m256i othe
 
 template <DominantLane dominant>
 BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Constants& k) {
-    const Channels own = splitSixteen(load(s.cells + x), load(s.cells + x + 8), k);
+    const Channels own = splitSixteen(s.cells + x, k);
     Channels m{
         _mm256_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor),
         _mm256_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x), k.meanFactor),
