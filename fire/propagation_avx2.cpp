@@ -103,12 +103,11 @@ BRANDOLIS_KERNEL_PART Channels splitSixteen(const uint32_t* cells, const Constan
 // Three channel planes of sixteen means (each at most 255) to sixteen packed
 // cells with bits 24-31 zero.
 BRANDOLIS_KERNEL_PART void packSixteen(const Channels& m, __m256i& low, __m256i& high) {
-    const __m256i blueRed = _mm256_packus_epi16(m.blue, m.red);                 // per lane: 8 blue, 8 red
-    const __m256i green = _mm256_packus_epi16(m.green, _mm256_setzero_si256());  // per lane: 8 green, 8 zero
-    const __m256i blueGreen = _mm256_unpacklo_epi8(blueRed, green);
-    const __m256i redZero = _mm256_unpackhi_epi8(blueRed, green);
-    const __m256i quarter0 = _mm256_unpacklo_epi16(blueGreen, redZero);  // cells 0-3 | 8-11
-    const __m256i quarter1 = _mm256_unpackhi_epi16(blueGreen, redZero);  // cells 4-7 | 12-15
+    // Blue and green share a 16-bit lane; interleaved with red (whose upper
+    // byte is 0), each pair of lanes is one cell.
+    const __m256i blueGreen = _mm256_or_si256(m.blue, _mm256_slli_epi16(m.green, 8));
+    const __m256i quarter0 = _mm256_unpacklo_epi16(blueGreen, m.red);  // cells 0-3 | 8-11
+    const __m256i quarter1 = _mm256_unpackhi_epi16(blueGreen, m.red);  // cells 4-7 | 12-15
     low = _mm256_permute2x128_si256(quarter0, quarter1, 0x20);
     high = _mm256_permute2x128_si256(quarter0, quarter1, 0x31);
 }
@@ -178,6 +177,20 @@ void rowSixteen(const RowSpan& span) {
     storeSixteen(s, tail, last);
 }
 
+void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
+    if (width < 16) {
+        splitRowPlain(cells, row, width);
+        return;
+    }
+    const Constants k = constantsFor(0);
+    // The last step may overlap the one before; both write the same values.
+    for (int32_t x = 0;; x += 16) {
+        if (x > width - 16) x = width - 16;
+        storePlanes(row, x, splitSixteen(cells + x, k));
+        if (x == width - 16) break;
+    }
+}
+
 void rowKernelAvx2(const RowSpan& s) {
     switch (s.dominant) {
     case DominantLane::red: rowSixteen<DominantLane::red>(s); break;
@@ -188,6 +201,8 @@ void rowKernelAvx2(const RowSpan& s) {
 
 }  // namespace
 
-void propagateFrameAvx2(const PropagationFrame& frame) { propagateByRows(frame, rowKernelAvx2, clearRowsStreaming); }
+void propagateFrameAvx2(const PropagationFrame& frame) {
+    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming});
+}
 
 }  // namespace brandolis

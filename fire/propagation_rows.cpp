@@ -80,11 +80,15 @@ void rowKernelPlain(const RowSpan& s) {
     }
 }
 
+void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) put(row, x, split(cells[x]));
+}
+
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
     for (int32_t r = 0; r < rows; ++r) std::memset(hostRow(origin, pitch, r), 0, size_t(width) * sizeof(uint32_t));
 }
 
-void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn clearRows) {
+void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     if (f.width < narrowestRowWidth) {
         propagateFrameReference(f);
         return;
@@ -93,7 +97,7 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
     const int32_t top = f.height - f.fireDepth;  // the last destination row
     // Rows above the fire depth are never written after the FireBuffer is made
     // (and never reloaded, as a reload needs the depth to be the height): zeros.
-    clearRows(f.origin, f.pitch, w, top);
+    path.clearRows(f.origin, f.pitch, w, top);
     if (f.fireDepth == 0) return;
 
     const uint64_t stride = planeStride(w);
@@ -108,11 +112,11 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
 
     // The first destination row's source is the seed row, which the pass never
     // writes (its new and previous values are the same); below it, the floor.
-    const uint32_t* seed = f.buffer + size_t(f.height) * size_t(w);
-    for (int32_t x = 0; x < w; ++x) {
-        put(source, x, split(seed[x]));
-        put(previous, x, split(seed[x]));
-        put(below, x, {0, 0, 0});
+    path.splitRow(f.buffer + size_t(f.height) * size_t(w), source, w);
+    const size_t planeBytes = size_t(w) * sizeof(uint16_t);
+    for (uint16_t* PlaneRow::*plane : {&PlaneRow::red, &PlaneRow::green, &PlaneRow::blue}) {
+        std::memcpy(previous.*plane, source.*plane, planeBytes);
+        std::memset(below.*plane, 0, planeBytes);
     }
     // Left of column 0, by flat index: the previous values of row d's last two
     // cells. Right of the last column: the new values of row d + 2's first two.
@@ -145,7 +149,7 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
             putRightSpares(ownPrevious, source);
         }
         uint32_t* cells = f.buffer + size_t(d) * size_t(w);
-        kernel({cells, rowsOverlap ? cells : hostRow(f.origin, f.pitch, d), source, below, previous, ownPrevious, w,
+        path.kernel({cells, rowsOverlap ? cells : hostRow(f.origin, f.pitch, d), source, below, previous, ownPrevious, w,
                 dominant, threshold});
         std::swap(source, below);
         std::swap(previous, ownPrevious);
@@ -157,6 +161,8 @@ void propagateByRows(const PropagationFrame& f, RowKernel kernel, ClearRowsFn cl
     }
 }
 
-void propagateFramePlain(const PropagationFrame& frame) { propagateByRows(frame, rowKernelPlain, clearRowsPlain); }
+void propagateFramePlain(const PropagationFrame& frame) {
+    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain});
+}
 
 }  // namespace brandolis

@@ -64,22 +64,30 @@ struct RowSpan {
 // `below` are rewritten in place, column by column.
 using RowKernel = void (*)(const RowSpan& span);
 
+// Splits `width` packed cells into a row's planes.
+using SplitRowFn = void (*)(const uint32_t* cells, const PlaneRow& row, int32_t width);
+
 // Writes zeros into `rows` host rows from row 0, `width` pixels each.
 using ClearRowsFn = void (*)(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
+
+// What a row-by-row path brings of its own.
+struct RowPath {
+    RowKernel kernel;
+    SplitRowFn splitRow;
+    ClearRowsFn clearRows;
+};
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat
 // neighbours two places away are two rows away; that goes to the reference.
 constexpr int32_t narrowestRowWidth = 2;
 
-// The whole pass, row by row, with `kernel` for each row and `clearRows` for
-// the visible rows above the fire depth.
-void propagateByRows(const PropagationFrame& frame, RowKernel kernel, ClearRowsFn clearRows);
+// The whole pass, row by row, with the path's pieces.
+void propagateByRows(const PropagationFrame& frame, const RowPath& path);
 
-// The portable kernel: the model for the vector ones, and what they hand rows
+// The portable pieces: the model for the vector ones, and what they hand rows
 // too short for a vector to.
 void rowKernelPlain(const RowSpan& span);
-
-// Zero rows with plain memset.
+void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width);
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 
 }  // namespace brandolis

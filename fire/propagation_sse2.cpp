@@ -61,12 +61,11 @@ BRANDOLIS_KERNEL_PART __m128i channelOf(__m128i first, __m128i second, int shift
 }
 
 BRANDOLIS_KERNEL_PART void packEight(const Channels& m, __m128i& low, __m128i& high) {
-    const __m128i blueRed = _mm_packus_epi16(m.blue, m.red);                 // 8 blue, 8 red
-    const __m128i green = _mm_packus_epi16(m.green, _mm_setzero_si128());    // 8 green, 8 zero
-    const __m128i blueGreen = _mm_unpacklo_epi8(blueRed, green);
-    const __m128i redZero = _mm_unpackhi_epi8(blueRed, green);
-    low = _mm_unpacklo_epi16(blueGreen, redZero);
-    high = _mm_unpackhi_epi16(blueGreen, redZero);
+    // Blue and green share a 16-bit lane; interleaved with red (whose upper
+    // byte is 0), each pair of lanes is one cell.
+    const __m128i blueGreen = _mm_or_si128(m.blue, _mm_slli_epi16(m.green, 8));
+    low = _mm_unpacklo_epi16(blueGreen, m.red);
+    high = _mm_unpackhi_epi16(blueGreen, m.red);
 }
 
 BRANDOLIS_KERNEL_PART __m128i sumOfSeven(__m128i own, const uint16_t* below, const uint16_t* source,
@@ -132,6 +131,21 @@ void rowEight(const RowSpan& span) {
     storeEight(s, tail, last);
 }
 
+void splitRowSse2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
+    if (width < 8) {
+        splitRowPlain(cells, row, width);
+        return;
+    }
+    const Constants k = constantsFor(0);
+    // The last step may overlap the one before; both write the same values.
+    for (int32_t x = 0;; x += 8) {
+        if (x > width - 8) x = width - 8;
+        const __m128i first = load(cells + x), second = load(cells + x + 4);
+        storePlanes(row, x, {channelOf(first, second, 16, k), channelOf(first, second, 8, k), channelOf(first, second, 0, k)});
+        if (x == width - 8) break;
+    }
+}
+
 void rowKernelSse2(const RowSpan& s) {
     switch (s.dominant) {
     case DominantLane::red: rowEight<DominantLane::red>(s); break;
@@ -142,6 +156,8 @@ void rowKernelSse2(const RowSpan& s) {
 
 }  // namespace
 
-void propagateFrameSse2(const PropagationFrame& frame) { propagateByRows(frame, rowKernelSse2, clearRowsStreaming); }
+void propagateFrameSse2(const PropagationFrame& frame) {
+    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming});
+}
 
 }  // namespace brandolis
