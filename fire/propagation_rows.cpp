@@ -26,7 +26,9 @@ struct Split {
     uint16_t red, green, blue;
 };
 
-Split split(uint32_t cell) { return {uint16_t((cell >> 16) & 0xFFu), uint16_t((cell >> 8) & 0xFFu), uint16_t(cell & 0xFFu)}; }
+Split split(uint32_t cell) {
+    return {uint16_t((cell >> 16) & 0xFFu), uint16_t((cell >> 8) & 0xFFu), uint16_t(cell & 0xFFu)};
+}
 Split at(const PlaneRow& row, int32_t x) { return {row.red[x], row.green[x], row.blue[x]}; }
 void put(const PlaneRow& row, int32_t x, Split s) {
     row.red[x] = s.red;
@@ -149,8 +151,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
             putRightSpares(ownPrevious, source);
         }
         uint32_t* cells = f.buffer + size_t(d) * size_t(w);
-        path.kernel({cells, rowsOverlap ? cells : hostRow(f.origin, f.pitch, d), source, below, previous, ownPrevious, w,
-                dominant, threshold});
+        uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
+        path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold});
         std::swap(source, below);
         std::swap(previous, ownPrevious);
     }

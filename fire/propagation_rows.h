@@ -50,7 +50,7 @@ enum class DominantLane { blue, green, red };
 // cells of `source` (left) and `previous` (right) already filled.
 struct RowSpan {
     uint32_t* cells;      // row d of the FireBuffer: previous values in, new values out
-    uint32_t* host;       // row d of the host's area: new values out
+    uint32_t* host;       // row d of the host's area, or `cells` again: new values out
     PlaneRow source;      // new values of row d + 1, read at x, x - 1, x - 2
     PlaneRow below;       // new values of row d + 2, read at x; receives row d's new values at x
     PlaneRow previous;    // previous values of row d + 1, read at x + 1, x + 2
