@@ -11,8 +11,10 @@ namespace brandolis {
 
 namespace {
 
-// Below this the zeros are likely still in cache when the host reads them, and
-// plain stores are as fast.
+// Below this the rows fit the last-level cache of most CPUs, where plain stores
+// beat streaming ones (which go all the way to memory, and leave nothing in
+// cache for the host). Above it, streaming stores save the read of every line
+// that a plain store would first fetch.
 constexpr uint64_t streamingFromBytes = uint64_t(16) << 20;
 
 // Host row r, as hostRow gives it; kept local so that nothing inline is shared
@@ -22,8 +24,8 @@ uint32_t* rowStart(uint32_t* origin, int32_t pitch, int32_t r) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(origin) + offset);
 }
 
-void clearRowStreaming(uint32_t* p, int32_t width) {
-    int32_t n = width;
+void clearStreaming(uint32_t* p, uint64_t cells) {
+    uint64_t n = cells;
     // Streaming stores need 16-byte alignment; a host row has 4 at least.
     while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15u) != 0) {
         *p++ = 0;
@@ -48,7 +50,12 @@ void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t 
         clearRowsPlain(origin, pitch, width, rows);
         return;
     }
-    for (int32_t r = 0; r < rows; ++r) clearRowStreaming(rowStart(origin, pitch, r), width);
+    if (pitch == width || pitch == -int64_t(width)) {
+        // Rows without gaps between them: one span.
+        clearStreaming(pitch > 0 ? origin : rowStart(origin, pitch, rows - 1), uint64_t(width) * uint64_t(rows));
+    } else {
+        for (int32_t r = 0; r < rows; ++r) clearStreaming(rowStart(origin, pitch, r), uint64_t(width));
+    }
     // Streaming stores are weakly ordered: make them visible before returning.
     _mm_sfence();
 }

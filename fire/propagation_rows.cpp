@@ -87,6 +87,14 @@ void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
 }
 
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
+    if (rows <= 0 || width <= 0) return;
+    // Rows that follow each other without a gap are one span: one call instead
+    // of one a row.
+    if (pitch == width || pitch == -int64_t(width)) {
+        uint32_t* first = pitch > 0 ? origin : hostRow(origin, pitch, rows - 1);
+        std::memset(first, 0, size_t(width) * size_t(rows) * sizeof(uint32_t));
+        return;
+    }
     for (int32_t r = 0; r < rows; ++r) std::memset(hostRow(origin, pitch, r), 0, size_t(width) * sizeof(uint32_t));
 }
 
