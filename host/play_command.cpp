@@ -102,8 +102,8 @@ std::string findCaptureDevice(const std::string& wanted) {
 
 std::string defaultDeviceName(int capture) {
     char* name = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&name, &spec, capture) == 0 && name != nullptr) {
+    SDL_AudioSpec format;
+    if (SDL_GetDefaultAudioInfo(&name, &format, capture) == 0 && name != nullptr) {
         std::string copy = name;
         SDL_free(name);
         return copy;
