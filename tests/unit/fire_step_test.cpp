@@ -5,8 +5,8 @@
 #include "fire/fire_step.h"
 #include "fire/ignition.h"
 #include "fire/propagation.h"
+#include "every_path_fixture.h"
 #include "fire_examples.h"
-#include "module_fixture.h"
 
 namespace brandolis::testing {
 namespace {
@@ -90,11 +90,12 @@ TEST(FireStepCooling, DominantChannelDecidesForAllThree) {
     }
 }
 
-using FireStepTest = ModuleTest;
+// Whole frames, on every propagation path.
+class FireStepTest : public EveryPath {};
 
 uint32_t redOf(uint32_t cell) { return (cell >> 16) & 0xFF; }
 
-TEST_F(FireStepTest, FirstFrame16x4) {
+TEST_P(FireStepTest, FirstFrame16x4) {
     HostArea area(16, 4, 16);
     const auto data = frameDataWithLevels(0, 0);
     area.draw(data.data());
@@ -107,7 +108,7 @@ TEST_F(FireStepTest, FirstFrame16x4) {
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(fireState().fireBuffer[5 * 16 + x], 0u) << "floor " << x;
 }
 
-TEST_F(FireStepTest, FirstFrame16x4Cooled) {
+TEST_P(FireStepTest, FirstFrame16x4Cooled) {
     setColourSettingsForTesting(loadedZeros);
     HostArea area(16, 4, 16);
     const auto data = frameDataWithLevels(0, 0);
@@ -116,7 +117,7 @@ TEST_F(FireStepTest, FirstFrame16x4Cooled) {
         EXPECT_EQ(redOf(area.at(known.row, known.column)), known.red) << known.row << "," << known.column;
 }
 
-TEST_F(FireStepTest, EightByOneSequence) {
+TEST_P(FireStepTest, EightByOneSequence) {
     setColourSettingsForTesting(loadedZeros);
     HostArea area(8, 1, 8);
     const auto data = frameDataWithLevels(255, 255);
@@ -137,7 +138,7 @@ TEST_F(FireStepTest, EightByOneSequence) {
     }
 }
 
-TEST_F(FireStepTest, CustomColourTakesEveryIgnition) {
+TEST_P(FireStepTest, CustomColourTakesEveryIgnition) {
     ColourSettings colours{10, 20, 30, 0x0A141E, 1, 2, 30};
     setColourSettingsForTesting(colours);
     HostArea area(40, 3, 40);
@@ -152,7 +153,7 @@ TEST_F(FireStepTest, CustomColourTakesEveryIgnition) {
 
 // Narrow areas: no ignition below width 5; at width 5 only column 2, one draw a
 // frame, never orange.
-TEST_F(FireStepTest, NarrowAreas) {
+TEST_P(FireStepTest, NarrowAreas) {
     const auto data = frameDataWithLevels(255, 255);
     for (int32_t width = 1; width <= 5; ++width) {
         resetFireStateForTesting();
@@ -176,7 +177,7 @@ TEST_F(FireStepTest, NarrowAreas) {
     }
 }
 
-TEST_F(FireStepTest, ZeroHeightStillIgnites) {
+TEST_P(FireStepTest, ZeroHeightStillIgnites) {
     const auto data = frameDataWithLevels(255, 255);
     HostArea area(9, 0, 9);
     const auto host = area.words;
@@ -189,7 +190,7 @@ TEST_F(FireStepTest, ZeroHeightStillIgnites) {
 
 // A reload takes host pixels in as they stand; their bits 24-31 change no mean,
 // and nothing written carries them.
-TEST_F(FireStepTest, HostHighBitsChangeNothing) {
+TEST_P(FireStepTest, HostHighBitsChangeNothing) {
     const auto data = frameDataWithLevels(200, 100);
     std::vector<uint32_t> pictures[2];
     for (int variant = 0; variant < 2; ++variant) {
@@ -211,6 +212,8 @@ TEST_F(FireStepTest, HostHighBitsChangeNothing) {
     }
     EXPECT_EQ(pictures[0], pictures[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FireStepTest, ::testing::ValuesIn(allPropagationPaths), pathName);
 
 // At width 1 flat neighbours fall before and after the buffer; they read as 0.
 TEST(FireStepPropagation, WidthOneReadsZeroOutsideTheBuffer) {

@@ -1,6 +1,8 @@
 // The propagation paths: the arithmetic the vector kernels rely on, checked
-// over its whole range; the choice of path; and the worked examples on every
-// path this CPU can run.
+// over its whole range; the choice of path; and what only the row-by-row paths
+// arrange themselves (rows above the depth, overlapping host rows), on every
+// path this CPU can run. The worked examples run on every path with the fire
+// step's tests.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,8 +11,7 @@
 #include "fire/propagation.h"
 #include "fire/propagation_paths.h"
 #include "fire/propagation_rows.h"
-#include "fire_examples.h"
-#include "module_fixture.h"
+#include "every_path_fixture.h"
 
 namespace brandolis::testing {
 namespace {
@@ -80,55 +81,6 @@ TEST(PropagationPaths, ScratchCoversFourSplitRowsFromWidthTwo) {
     for (int32_t width : {0, 1}) EXPECT_EQ(propagationScratchCells(width), 0u) << width;
     for (int32_t width : {2, 16, 17, 320, 3840, INT32_MAX})
         EXPECT_GE(propagationScratchCells(width), 12 * (uint64_t(width) + 4) / 2) << width;
-}
-
-class EveryPath : public ModuleTest, public ::testing::WithParamInterface<PropagationPath> {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        if (!setPropagationPathForTesting(GetParam())) GTEST_SKIP() << "this CPU lacks " << propagationPathName(GetParam());
-    }
-    void TearDown() override {
-        resetPropagationPathForTesting();
-        ModuleTest::TearDown();
-    }
-};
-
-std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {
-    return propagationPathName(info.param);
-}
-
-constexpr ColourSettings loadedZeros{0, 0, 0, 0, 0, 0, 255};
-
-TEST_P(EveryPath, WorkedExampleFirstFrame16x4) {
-    HostArea area(16, 4, 16);
-    const auto data = frameDataWithLevels(0, 0);
-    area.draw(data.data());
-    for (int32_t r = 0; r < 4; ++r)
-        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(area.at(r, x), firstFrame16x4Red[r][x] << 16) << r << "," << x;
-}
-
-TEST_P(EveryPath, WorkedExampleFirstFrame16x4Cooled) {
-    setColourSettingsForTesting(loadedZeros);
-    HostArea area(16, 4, 16);
-    const auto data = frameDataWithLevels(0, 0);
-    area.draw(data.data());
-    for (const auto& known : firstFrame16x4CooledRed)
-        EXPECT_EQ((area.at(known.row, known.column) >> 16) & 0xFF, known.red) << known.row << "," << known.column;
-}
-
-TEST_P(EveryPath, WorkedExampleEightByOne) {
-    setColourSettingsForTesting(loadedZeros);
-    HostArea area(8, 1, 8);
-    const auto data = frameDataWithLevels(255, 255);
-    for (int frame = 1; frame <= 6; ++frame) {
-        advanceClock(20);
-        area.draw(data.data());
-        if (frame == 2) {
-            EXPECT_EQ(area.at(0, 0), cell00AfterFrame2);
-        }
-    }
-    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(area.at(0, x), visibleRow8x1AfterFrame6[size_t(x)]) << x;
 }
 
 // Rows above the fire depth are black on every path, and the rows of a host
