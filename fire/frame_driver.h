@@ -18,4 +18,9 @@ inline uint32_t* hostRow(uint32_t* origin, int32_t pitch, int32_t r) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(origin) + offset);
 }
 
+// Copies FireBuffer rows firstRow to endRow - 1 (`width` cells each, rows with
+// no gap between them) into the same rows of the host's area, in row order.
+void copyRowsToHost(const uint32_t* cells, int32_t width, uint32_t* origin, int32_t pitch, int32_t firstRow,
+                    int32_t endRow);
+
 }  // namespace brandolis

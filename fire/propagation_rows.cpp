@@ -164,11 +164,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         std::swap(source, below);
         std::swap(previous, ownPrevious);
     }
-    if (rowsOverlap) {
-        for (int32_t r = top; r < f.height; ++r) {
-            std::memcpy(hostRow(f.origin, f.pitch, r), f.buffer + size_t(r) * size_t(w), size_t(w) * sizeof(uint32_t));
-        }
-    }
+    if (rowsOverlap) copyRowsToHost(f.buffer, w, f.origin, f.pitch, top, f.height);
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
