@@ -10,8 +10,8 @@ thread_local uint32_t state = 1;
 void fireRandomSeed(uint32_t newState) { state = newState; }
 
 uint32_t fireRandomDraw() {
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFFu;
+    state = fireRandomNext(state);
+    return fireRandomValue(state);
 }
 
 uint32_t fireRandomState() { return state; }

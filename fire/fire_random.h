@@ -15,4 +15,9 @@ uint32_t fireRandomDraw();
 // The calling thread's state, for tests and for fast paths that draw in bulk.
 uint32_t fireRandomState();
 
+// The generator's step and draw as plain functions of a state, for a loop that
+// keeps the state in a local and hands it back with fireRandomSeed.
+inline uint32_t fireRandomNext(uint32_t state) { return state * 214013u + 2531011u; }
+inline uint32_t fireRandomValue(uint32_t state) { return (state >> 16) & 0x7FFFu; }
+
 }  // namespace brandolis

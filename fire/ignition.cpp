@@ -33,17 +33,37 @@ void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours
     const int32_t width = state.cachedWidth;
     if (width < 5) return;
     uint32_t* seed = state.fireBuffer + size_t(state.cachedHeight) * size_t(width);
-    for (int32_t x = 2; x <= width - 3; ++x) {
-        // The left neighbour already holds this frame's value; x and x + 1 the last frame's.
-        const int32_t n = (seed[x - 1] != 0) + (seed[x] != 0) + (seed[x + 1] != 0);
-        const int32_t d = int32_t(fireRandomDraw() % 100);
-        if (d < ignitionLimit(n, bias)) {
-            if (colours.customColour != 0) seed[x] = colours.seedColour;
-            else seed[x] = n == 3 ? defaultRunColour : defaultIgnitionColour;
-        } else {
-            seed[x] = 0;
-        }
+    // What a cell becomes for each count n of burning cells among itself and
+    // its neighbours, should its draw fall below the limit for n. Index 4 is
+    // never a count; it keeps the lookups below in bounds.
+    int32_t limit[5];
+    uint32_t colour[5];
+    for (int32_t n = 0; n < 5; ++n) {
+        limit[n] = ignitionLimit(n, bias);
+        colour[n] = colours.customColour != 0 ? colours.seedColour : n == 3 ? defaultRunColour : defaultIgnitionColour;
     }
+    // Column x counts its left neighbour's new value and its own and its right
+    // neighbour's old ones. Both outcomes for the left neighbour are worked out
+    // before it is known, so that all that waits on it is one choice: a draw
+    // falls below the limit about as often as not, and a branch on it would be
+    // mispredicted at every other column.
+    uint32_t random = fireRandomState();
+    uint32_t leftBurns = seed[1] != 0;
+    uint32_t ownBurns = seed[2] != 0;
+    for (int32_t x = 2; x <= width - 3; ++x) {
+        const uint32_t rightBurns = seed[x + 1] != 0;
+        const uint32_t others = ownBurns + rightBurns;
+        random = fireRandomNext(random);
+        const int32_t draw = int32_t(fireRandomValue(random) % 100);
+        // Masks rather than conditions, which a compiler may turn into branches.
+        const uint32_t ifLeftOut = colour[others] & (0u - uint32_t(draw < limit[others]));
+        const uint32_t ifLeftBurns = colour[others + 1] & (0u - uint32_t(draw < limit[others + 1]));
+        const uint32_t value = ifLeftOut ^ ((ifLeftOut ^ ifLeftBurns) & (0u - leftBurns));
+        seed[x] = value;
+        leftBurns = value != 0;
+        ownBurns = rightBurns;
+    }
+    fireRandomSeed(random);
 }
 
 }  // namespace brandolis

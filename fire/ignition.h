@@ -29,4 +29,7 @@ inline int32_t ignitionLimit(int32_t n, int32_t bias) { return n * 80 / 3 + bias
 // width - 1 are never written. Areas narrower than 5 take no draw.
 void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours);
 
+// The same, one column at a time as defined; for tests.
+void igniteSeedRowReference(FireState& state, int32_t bias, const ColourSettings& colours);
+
 }  // namespace brandolis

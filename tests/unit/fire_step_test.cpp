@@ -2,6 +2,10 @@
 // worked examples frame by frame.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "fire/fire_random.h"
 #include "fire/fire_step.h"
 #include "fire/ignition.h"
 #include "fire/propagation.h"
@@ -51,6 +55,42 @@ TEST(FireStepIgnition, LimitTable) {
                                   {12, 38, 65, 92}, {13, 39, 66, 93}, {14, 40, 67, 94}};
     for (int b = 0; b < 6; ++b)
         for (int n = 0; n < 4; ++n) EXPECT_EQ(ignitionLimit(n, biases[b]), limits[b][n]) << biases[b] << " n=" << n;
+}
+
+// The branch-free ignition against the column-by-column definition: the same
+// seed row and the same random state after every frame. A custom colour of 0
+// ignites cells that stay 0, which count as out for their right neighbour.
+TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
+    const ColourSettings colourings[] = {loadedZeros,
+                                         {0, 255, 0, 0x00FF00, 1, 1, 255},
+                                         {0, 0, 0, 0x000000, 1, 0, 255}};
+    const int32_t widths[] = {5, 6, 7, 16, 33, 320, 1921};
+    std::mt19937 rng(5);
+    for (const ColourSettings& colours : colourings) {
+        for (int32_t width : widths) {
+            for (int32_t bias : {-9, -2, -1, 0, 1, 2}) {
+                // One row, its ends included, full of leftovers from other colours.
+                std::vector<uint32_t> fast(static_cast<size_t>(width));
+                for (uint32_t& cell : fast) cell = rng() % 3 == 0 ? 0 : rng() & 0xFFFFFF;
+                std::vector<uint32_t> defined = fast;
+                FireState fastState{width, 0, 2, fast.data(), 0, {}, {}};
+                FireState definedState{width, 0, 2, defined.data(), 0, {}, {}};
+                const uint32_t start = rng();
+                uint32_t fastRandom = start, definedRandom = start;
+                for (int frame = 0; frame < 4; ++frame) {
+                    fireRandomSeed(fastRandom);
+                    igniteSeedRow(fastState, bias, colours);
+                    fastRandom = fireRandomState();
+                    fireRandomSeed(definedRandom);
+                    igniteSeedRowReference(definedState, bias, colours);
+                    definedRandom = fireRandomState();
+                    ASSERT_EQ(fast, defined) << "width " << width << " bias " << bias << " frame " << frame
+                                             << " colour " << std::hex << colours.seedColour;
+                    ASSERT_EQ(fastRandom, definedRandom) << "width " << width;
+                }
+            }
+        }
+    }
 }
 
 TEST(FireStepCooling, SingleMeans) {
