@@ -6,7 +6,9 @@
 // are packed pixels, converted once each way.
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "fire/propagation_clear.h"
 #include "fire/propagation_rows.h"
@@ -124,19 +126,31 @@ BRANDOLIS_KERNEL_PART __m256i select(__m256i mask, __m256i whenSet, __m256i othe
     return _mm256_blendv_epi8(otherwise, whenSet, mask);
 }
 
-template <DominantLane dominant>
+constexpr bool has(ChannelSet set, ChannelSet channel) { return (set & channel) != 0; }
+
+// A channel outside `channels` is 0 throughout: its sums are not formed, its
+// means are 0 and its planes are neither read nor written.
+template <DominantLane dominant, ChannelSet channels>
 BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Constants& k) {
     const Channels own = splitSixteen(s.cells + x, k);
+    const __m256i zero = _mm256_setzero_si256();
     Channels m{
-        _mm256_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor),
-        _mm256_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x), k.meanFactor),
-        _mm256_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor),
+        has(channels, redChannel)
+            ? _mm256_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor)
+            : zero,
+        has(channels, greenChannel)
+            ? _mm256_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x),
+                                 k.meanFactor)
+            : zero,
+        has(channels, blueChannel)
+            ? _mm256_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor)
+            : zero,
     };
     const __m256i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
     const __m256i cools = _mm256_cmpgt_epi16(k.threshold, decides);
-    m.red = select(cools, _mm256_mulhi_epu16(m.red, k.coolFactor), m.red);
-    m.green = select(cools, _mm256_mulhi_epu16(m.green, k.coolFactor), m.green);
-    m.blue = select(cools, _mm256_mulhi_epu16(m.blue, k.coolFactor), m.blue);
+    if (has(channels, redChannel)) m.red = select(cools, _mm256_mulhi_epu16(m.red, k.coolFactor), m.red);
+    if (has(channels, greenChannel)) m.green = select(cools, _mm256_mulhi_epu16(m.green, k.coolFactor), m.green);
+    if (has(channels, blueChannel)) m.blue = select(cools, _mm256_mulhi_epu16(m.blue, k.coolFactor), m.blue);
     Sixteen out;
     packSixteen(m, out.cellsLow, out.cellsHigh);
     out.mean = m;
@@ -144,37 +158,61 @@ BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Con
     return out;
 }
 
+template <ChannelSet channels>
 BRANDOLIS_KERNEL_PART void storePlanes(const PlaneRow& row, int32_t x, const Channels& c) {
-    store(row.red + x, c.red);
-    store(row.green + x, c.green);
-    store(row.blue + x, c.blue);
+    if (has(channels, redChannel)) store(row.red + x, c.red);
+    if (has(channels, greenChannel)) store(row.green + x, c.green);
+    if (has(channels, blueChannel)) store(row.blue + x, c.blue);
 }
 
+template <ChannelSet channels>
 BRANDOLIS_KERNEL_PART void storeSixteen(const Rows& s, int32_t x, const Sixteen& e) {
     store(s.cells + x, e.cellsLow);
     store(s.cells + x + 8, e.cellsHigh);
     store(s.host + x, e.cellsLow);
     store(s.host + x + 8, e.cellsHigh);
-    storePlanes(s.below, x, e.mean);
-    storePlanes(s.ownPrevious, x, e.own);
+    storePlanes<channels>(s.below, x, e.mean);
+    storePlanes<channels>(s.ownPrevious, x, e.own);
 }
 
-template <DominantLane dominant>
-void rowSixteen(const RowSpan& span) {
-    if (span.width < 16) {
-        rowKernelPlain(span);
-        return;
-    }
+// The channels in the or of `low` and `high`.
+BRANDOLIS_KERNEL_PART ChannelSet channelsInEither(__m256i low, __m256i high) {
+    const __m256i both = _mm256_or_si256(low, high);
+    __m128i any = _mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0x4E));
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0xB1));
+    return channelsIn(uint32_t(_mm_cvtsi128_si32(any)));
+}
+
+// A row of at least sixteen cells. Unless every channel is present already,
+// the next row's cells are looked over on the way, sixteen at each step.
+template <DominantLane dominant, ChannelSet channels>
+ChannelSet rowSixteen(const RowSpan& span) {
+    constexpr bool lookAhead = channels != allChannels;
     const Rows s{span.cells, span.host, span.source, span.below, span.previous, span.ownPrevious};
+    const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
-    // The last sixteen columns overlap the loop's last step when the width is
-    // not a multiple of sixteen. They are computed before the loop overwrites
-    // any of their inputs and stored after it; the cells both cover get the
-    // same value twice.
-    const int32_t tail = span.width - 16;
-    const Sixteen last = computeSixteen<dominant>(s, tail, k);
-    for (int32_t x = 0; x < tail; x += 16) storeSixteen(s, x, computeSixteen<dominant>(s, x, k));
-    storeSixteen(s, tail, last);
+    __m256i ahead = _mm256_setzero_si256();  // one register: the loop has none to spare
+    // Whole steps, but for the last one when sixteen does not divide the
+    // width: then the last sixteen columns overlap it. They are computed
+    // before it overwrites any of their inputs and stored after it; the cells
+    // both cover get the same value twice.
+    const int32_t wholeSteps = span.width % 16 == 0 ? span.width : span.width / 16 * 16 - 16;
+    for (int32_t x = 0; x < wholeSteps; x += 16) {
+        if (lookAhead) ahead = _mm256_or_si256(ahead, _mm256_or_si256(load(next + x), load(next + x + 8)));
+        storeSixteen<channels>(s, x, computeSixteen<dominant, channels>(s, x, k));
+    }
+    if (wholeSteps != span.width) {
+        const int32_t tail = span.width - 16;
+        const Sixteen last = computeSixteen<dominant, channels>(s, tail, k);
+        storeSixteen<channels>(s, wholeSteps, computeSixteen<dominant, channels>(s, wholeSteps, k));
+        storeSixteen<channels>(s, tail, last);
+        if (lookAhead) {
+            const __m256i lastNext = _mm256_or_si256(load(next + wholeSteps), load(next + wholeSteps + 8));
+            ahead = _mm256_or_si256(ahead, _mm256_or_si256(lastNext, _mm256_or_si256(load(next + tail), load(next + tail + 8))));
+        }
+    }
+    return lookAhead ? channelsInEither(ahead, ahead) & ~channels : allChannels;
 }
 
 void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
@@ -186,23 +224,49 @@ void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
     // The last step may overlap the one before; both write the same values.
     for (int32_t x = 0;; x += 16) {
         if (x > width - 16) x = width - 16;
-        storePlanes(row, x, splitSixteen(cells + x, k));
+        storePlanes<allChannels>(row, x, splitSixteen(cells + x, k));
         if (x == width - 16) break;
     }
 }
 
-void rowKernelAvx2(const RowSpan& s) {
-    switch (s.dominant) {
-    case DominantLane::red: rowSixteen<DominantLane::red>(s); break;
-    case DominantLane::green: rowSixteen<DominantLane::green>(s); break;
-    case DominantLane::blue: rowSixteen<DominantLane::blue>(s); break;
+// One kernel for each dominant channel and each set of channels present.
+using KernelsByChannels = std::array<RowKernel, allChannels + 1>;
+
+template <DominantLane dominant, ChannelSet... channels>
+constexpr KernelsByChannels kernelsFor(std::integer_sequence<ChannelSet, channels...>) {
+    return {&rowSixteen<dominant, channels>...};
+}
+
+constexpr auto everySet = std::make_integer_sequence<ChannelSet, allChannels + 1>{};
+constexpr KernelsByChannels kernels[] = {
+    kernelsFor<DominantLane::blue>(everySet),
+    kernelsFor<DominantLane::green>(everySet),
+    kernelsFor<DominantLane::red>(everySet),
+};
+
+ChannelSet rowKernelAvx2(const RowSpan& s) {
+    if (s.width < 16) return rowKernelPlain(s);
+    return kernels[int(s.dominant)][s.channels & allChannels](s);
+}
+
+// The channels present in a row; a row narrower than a vector goes to the
+// plain kernel, which reads every plane.
+ChannelSet rowChannelsAvx2(const uint32_t* cells, int32_t width) {
+    if (width < 16) return allChannels;
+    __m256i low = _mm256_setzero_si256(), high = low;
+    for (int32_t x = 0;; x += 16) {
+        if (x > width - 16) x = width - 16;
+        low = _mm256_or_si256(low, load(cells + x));
+        high = _mm256_or_si256(high, load(cells + x + 8));
+        if (x == width - 16) break;
     }
+    return channelsInEither(low, high);
 }
 
 }  // namespace
 
 void propagateFrameAvx2(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming});
+    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming, rowChannelsAvx2});
 }
 
 }  // namespace brandolis

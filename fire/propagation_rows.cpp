@@ -55,6 +55,14 @@ uint32_t sumOfSeven(uint16_t own, const uint16_t* below, const uint16_t* source,
     return uint32_t(own) + below[x] + source[x] + source[x - 1] + source[x - 2] + previous[x + 1] + previous[x + 2];
 }
 
+// Zeros in the planes of `channels`, spare cells included.
+void clearPlanes(const PlaneRow& row, ChannelSet channels, int32_t width) {
+    const size_t bytes = (size_t(width) + 4) * sizeof(uint16_t);
+    if (channels & redChannel) std::memset(row.red - 2, 0, bytes);
+    if (channels & greenChannel) std::memset(row.green - 2, 0, bytes);
+    if (channels & blueChannel) std::memset(row.blue - 2, 0, bytes);
+}
+
 DominantLane dominantLaneFor(const CoolingRule& rule) {
     if (rule.dominantShift == 16) return DominantLane::red;
     if (rule.dominantShift == 8) return DominantLane::green;
@@ -69,7 +77,7 @@ uint64_t propagationScratchCells(int32_t width) {
     return (values + 1) / 2;  // two 16-bit values to a cell
 }
 
-void rowKernelPlain(const RowSpan& s) {
+ChannelSet rowKernelPlain(const RowSpan& s) {
     for (int32_t x = 0; x < s.width; ++x) {
         const Split own = split(s.cells[x]);
         Split mean;
@@ -80,6 +88,7 @@ void rowKernelPlain(const RowSpan& s) {
         put(s.below, x, mean);
         put(s.ownPrevious, x, own);
     }
+    return allChannels;
 }
 
 void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
@@ -151,16 +160,34 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const DominantLane dominant = dominantLaneFor(f.rule);
     // Means never exceed 255, so any larger threshold cools every cell alike.
     const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
+    // The channels seen so far, bottom up: the seed row's, then each row's
+    // previous values as the row comes. A channel outside the set is 0 in every
+    // row done, and its planes were left alone.
+    auto channelsOfRow = [&](int32_t r) {
+        return path.rowChannels != nullptr ? path.rowChannels(f.buffer + size_t(r) * size_t(w), w) : allChannels;
+    };
+    ChannelSet channels = channelsOfRow(f.height);
+    // Each row's kernel tells of the next row's.
+    ChannelSet ahead = channelsOfRow(f.height - 1);
     for (int32_t d = f.height - 1; d >= top; --d) {
+        uint32_t* cells = f.buffer + size_t(d) * size_t(w);
+        const ChannelSet arriving = ahead & ~channels;
+        if (arriving != 0) {
+            // The rows below have none of these channels: their planes hold 0,
+            // but for the source's left spares, which are this row's own cells.
+            for (PlaneRow* row : {&source, &below, &previous}) clearPlanes(*row, arriving, w);
+            putLeftSpares(source, d);
+            channels |= arriving;
+        }
         // The next row's spares: its source is this row's `below`, its row
         // below this row's source, its previous values this row's.
         if (d > top) {
             putLeftSpares(below, d - 1);
             putRightSpares(ownPrevious, source);
         }
-        uint32_t* cells = f.buffer + size_t(d) * size_t(w);
         uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
-        path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold});
+        const uint32_t* next = d > top ? cells - w : cells;
+        ahead = path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold, channels, next});
         std::swap(source, below);
         std::swap(previous, ownPrevious);
     }
@@ -168,7 +195,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain});
+    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain, nullptr});
 }
 
 }  // namespace brandolis

@@ -46,6 +46,21 @@ constexpr uint32_t coolMultiplier = 59966;
 // The dominant channel: the plane whose mean decides the cooling.
 enum class DominantLane { blue, green, red };
 
+// A set of channels, one bit each. A channel that is 0 in every cell a row
+// reads is 0 in every value the row gives, so a kernel may leave its planes
+// alone: the default fire, for one, has no blue at all.
+using ChannelSet = uint32_t;
+constexpr ChannelSet blueChannel = 1;
+constexpr ChannelSet greenChannel = 2;
+constexpr ChannelSet redChannel = 4;
+constexpr ChannelSet allChannels = redChannel | greenChannel | blueChannel;
+
+// The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
+constexpr ChannelSet channelsIn(uint32_t orOfCells) {
+    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
+           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
+}
+
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
 // cells of `source` (left) and `previous` (right) already filled.
 struct RowSpan {
@@ -58,11 +73,20 @@ struct RowSpan {
     int32_t width;
     DominantLane dominant;
     uint32_t threshold;  // a dominant mean below this cools; at most 256
+    // The channels that may be other than 0 in this row's inputs. The planes
+    // of the others hold anything: a kernel that reads them must be given
+    // allChannels.
+    ChannelSet channels;
+    // The next row's cells (row d - 1, or `cells` again for the last row),
+    // which a kernel that leaves absent channels alone looks over as it goes.
+    const uint32_t* next;
 };
 
 // Column x's inputs are read before anything is written at x; `cells` and
-// `below` are rewritten in place, column by column.
-using RowKernel = void (*)(const RowSpan& span);
+// `below` are rewritten in place, column by column. Returns the channels
+// present in `next` among those outside `span.channels`, or allChannels for a
+// kernel that does not look.
+using RowKernel = ChannelSet (*)(const RowSpan& span);
 
 // Splits `width` packed cells into a row's planes.
 using SplitRowFn = void (*)(const uint32_t* cells, const PlaneRow& row, int32_t width);
@@ -70,11 +94,17 @@ using SplitRowFn = void (*)(const uint32_t* cells, const PlaneRow& row, int32_t 
 // Writes zeros into `rows` host rows from row 0, `width` pixels each.
 using ClearRowsFn = void (*)(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 
-// What a row-by-row path brings of its own.
+// The channels that are not 0 in `width` packed cells.
+using RowChannelsFn = ChannelSet (*)(const uint32_t* cells, int32_t width);
+
+// What a row-by-row path brings of its own. A path whose kernel leaves absent
+// channels alone brings `rowChannels` for the first rows; without it every row
+// is given allChannels.
 struct RowPath {
     RowKernel kernel;
     SplitRowFn splitRow;
     ClearRowsFn clearRows;
+    RowChannelsFn rowChannels;
 };
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat
@@ -86,7 +116,7 @@ void propagateByRows(const PropagationFrame& frame, const RowPath& path);
 
 // The portable pieces: the model for the vector ones, and what they hand rows
 // too short for a vector to.
-void rowKernelPlain(const RowSpan& span);
+ChannelSet rowKernelPlain(const RowSpan& span);
 void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width);
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 

@@ -146,18 +146,19 @@ void splitRowSse2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
     }
 }
 
-void rowKernelSse2(const RowSpan& s) {
+ChannelSet rowKernelSse2(const RowSpan& s) {
     switch (s.dominant) {
     case DominantLane::red: rowEight<DominantLane::red>(s); break;
     case DominantLane::green: rowEight<DominantLane::green>(s); break;
     case DominantLane::blue: rowEight<DominantLane::blue>(s); break;
     }
+    return allChannels;
 }
 
 }  // namespace
 
 void propagateFrameSse2(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming});
+    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming, nullptr});
 }
 
 }  // namespace brandolis

@@ -21,7 +21,8 @@ namespace {
 struct FrameStep {
     int size;             // which of the scenario's two sizes
     uint32_t pauseMs;     // before the frame
-    int repaint;          // the host draws into its area before the frame: 0 not, 1 noise, 2 flat colour
+    int repaint;          // the host draws into its area before the frame: 0 not, 1 noise, 2 flat colour,
+                          // 3 noise in bands of rows, each band with its own channels
     uint8_t first, second;  // the level bytes
     ColourSettings colours;
 };
@@ -41,7 +42,7 @@ std::string describe(const Scenario& s) {
     for (const Size& z : s.sizes) out << z.width << "x" << z.height << " pitch " << z.pitch << "; ";
     out << s.frames.size() << " frames:";
     for (const FrameStep& f : s.frames) {
-        out << " [size " << f.size << ", " << f.pauseMs << " ms" << (f.repaint == 1 ? ", noise" : f.repaint == 2 ? ", flat" : "") << ", levels "
+        out << " [size " << f.size << ", " << f.pauseMs << " ms" << (f.repaint == 1 ? ", noise" : f.repaint == 2 ? ", flat" : f.repaint == 3 ? ", bands" : "") << ", levels "
             << int(f.first) << "/" << int(f.second) << ", colours custom " << f.colours.customColour << " seed "
             << std::hex << f.colours.seedColour << std::dec << " dominant " << f.colours.dominantChannel << " peak "
             << f.colours.channelPeak << "]";
@@ -71,7 +72,7 @@ public:
         for (int i = 0; i < frames; ++i) {
             if (chance(15)) colours = anyColours();
             const uint32_t pauses[] = {20, 20, 20, 150, 100, 101, 5000};
-            s.frames.push_back({chance(15) ? 1 : 0, pauses[below(7)], int(below(3)), uint8_t(rng_()), uint8_t(rng_()),
+            s.frames.push_back({chance(15) ? 1 : 0, pauses[below(7)], int(below(4)), uint8_t(rng_()), uint8_t(rng_()),
                                 colours});
         }
         return s;
@@ -102,7 +103,10 @@ private:
     ColourSettings anyColours() {
         ColourSettings c{};
         c.customColour = chance(50) ? 1 : 0;
-        c.seedColour = uint32_t(rng_()) & 0x00FFFFFFu;
+        // Often without one channel or two, which the kernels then leave alone.
+        const uint32_t channelMasks[] = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFF00u, 0x00FF00FFu,
+                                         0x0000FFFFu, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+        c.seedColour = uint32_t(rng_()) & channelMasks[below(8)];
         c.dominantChannel = below(3);
         // 0 before any load, 1 and 2 on the edge of cooling nothing, 255 after
         // a load of zeros; 600 lies outside what a load gives, and cools all.
@@ -131,8 +135,26 @@ std::vector<Snapshot> play(const Scenario& s, PropagationPath path) {
             // that meet the threshold exactly.
             const uint32_t flats[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF000000u, uint32_t(pictures())};
             const uint32_t flat = flats[pictures() % 4];
-            for (int32_t r = 0; r < area.height; ++r)
-                for (int32_t x = 0; x < area.width; ++x) area.at(r, x) = f.repaint == 1 ? uint32_t(pictures()) : flat;
+            // Bands: channels that the rows below lack turn up higher up, at
+            // times in a row's last cells or first ones only.
+            uint32_t bandMask = 0;
+            int32_t bandColumns = 0;
+            for (int32_t r = area.height - 1; r >= 0; --r) {
+                if (pictures() % 8 == 0) {
+                    bandMask = uint32_t(pictures()) & (0xFF000000u | (0x00FF0000u * (pictures() % 2)) |
+                                                       (0x0000FF00u * (pictures() % 2)) | (0x000000FFu * (pictures() % 2)));
+                    bandColumns = int32_t(pictures() % 4);
+                }
+                for (int32_t x = 0; x < area.width; ++x) {
+                    uint32_t pixel = f.repaint == 1 ? uint32_t(pictures()) : flat;
+                    if (f.repaint == 3) {
+                        const bool inBand = bandColumns == 0 || (bandColumns == 1 && x >= area.width - 2) ||
+                                            (bandColumns == 2 && x < 2) || bandColumns == 3;
+                        pixel = inBand ? uint32_t(pictures()) & bandMask : 0;
+                    }
+                    area.at(r, x) = pixel;
+                }
+            }
         }
         setColourSettingsForTesting(f.colours);
         advanceClock(f.pauseMs);
