@@ -7,9 +7,14 @@
 
 namespace brandolis {
 
-// A block of `cells` zero-filled cells, or nullptr when memory is exhausted or
-// the byte count does not fit in an address.
+// A block of `cells` zero-filled cells starting on a 64-byte boundary, or
+// nullptr when memory is exhausted or the byte count does not fit in an
+// address. Rows of vectors that start on a cache line never straddle two.
 uint32_t* obtainCells(size_t cells);
+
+// The cells asked of the allocator beyond a block's own: room to move the
+// block onto its boundary and to keep where the allocation began.
+constexpr size_t cellAlignmentSlack = 32;
 
 // Releases a block from obtainCells; nullptr is ignored.
 void releaseCells(uint32_t* block);

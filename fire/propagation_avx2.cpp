@@ -22,13 +22,10 @@ namespace {
 #define BRANDOLIS_KERNEL_PART [[gnu::always_inline]] inline
 
 struct Constants {
-    // Byte shuffles from four packed cells per 128-bit lane to four 16-bit
-    // channel values: blue then green, green then blue, red in the lower or
-    // upper half of the lane.
-    __m256i blueGreen;
-    __m256i greenBlue;
-    __m256i redLow;
-    __m256i redHigh;
+    // Byte shuffles from four packed cells per 128-bit lane to 16-bit channel
+    // values: the four reds then the four greens, and the four blues.
+    __m256i redGreen;
+    __m256i blue;
     __m256i meanFactor;
     __m256i coolFactor;
     __m256i threshold;
@@ -37,14 +34,10 @@ struct Constants {
 Constants constantsFor(uint32_t threshold) {
     const char z = char(0x80);
     return {
-        _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z,
-                         0, z, 4, z, 8, z, 12, z, 1, z, 5, z, 9, z, 13, z),
-        _mm256_setr_epi8(1, z, 5, z, 9, z, 13, z, 0, z, 4, z, 8, z, 12, z,
-                         1, z, 5, z, 9, z, 13, z, 0, z, 4, z, 8, z, 12, z),
-        _mm256_setr_epi8(2, z, 6, z, 10, z, 14, z, z, z, z, z, z, z, z, z,
-                         2, z, 6, z, 10, z, 14, z, z, z, z, z, z, z, z, z),
-        _mm256_setr_epi8(z, z, z, z, z, z, z, z, 2, z, 6, z, 10, z, 14, z,
-                         z, z, z, z, z, z, z, z, 2, z, 6, z, 10, z, 14, z),
+        _mm256_setr_epi8(2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z,
+                         2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z),
+        _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z,
+                         0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z),
         _mm256_set1_epi16(short(meanOfSevenMultiplier)),
         _mm256_set1_epi16(short(coolMultiplier)),
         _mm256_set1_epi16(short(threshold)),
@@ -83,8 +76,8 @@ BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(stati
 
 // Sixteen packed cells to three channel planes. Each lane of `outer` holds
 // cells 0-3 or 8-11, each lane of `inner` cells 4-7 or 12-15, so in-lane byte
-// shuffles put every channel in column order: the lower half of a lane from
-// `outer`, the upper from `inner`.
+// shuffles and a join of 64-bit halves put every channel in column order: the
+// lower half of a lane from `outer`, the upper from `inner`.
 BRANDOLIS_KERNEL_PART Channels splitSixteen(const uint32_t* cells, const Constants& k) {
     auto quarters = [](const uint32_t* low, const uint32_t* high) {
         const __m128i lowHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
@@ -93,13 +86,11 @@ BRANDOLIS_KERNEL_PART Channels splitSixteen(const uint32_t* cells, const Constan
     };
     const __m256i outer = quarters(cells, cells + 8);
     const __m256i inner = quarters(cells + 4, cells + 12);
-    const __m256i blueGreen = _mm256_shuffle_epi8(outer, k.blueGreen);  // per lane: outer's 4 blue, 4 green
-    const __m256i greenBlue = _mm256_shuffle_epi8(inner, k.greenBlue);  // per lane: inner's 4 green, 4 blue
-    const __m256i red = _mm256_or_si256(_mm256_shuffle_epi8(outer, k.redLow), _mm256_shuffle_epi8(inner, k.redHigh));
-    const __m256i blue = _mm256_blend_epi32(blueGreen, greenBlue, 0xCC);
-    // Inner's green is in the lower half of each lane here; swap the halves.
-    const __m256i green = _mm256_shuffle_epi32(_mm256_blend_epi32(greenBlue, blueGreen, 0xCC), 0x4E);
-    return {red, green, blue};
+    const __m256i outerRedGreen = _mm256_shuffle_epi8(outer, k.redGreen);
+    const __m256i innerRedGreen = _mm256_shuffle_epi8(inner, k.redGreen);
+    const __m256i blue = _mm256_unpacklo_epi64(_mm256_shuffle_epi8(outer, k.blue), _mm256_shuffle_epi8(inner, k.blue));
+    return {_mm256_unpacklo_epi64(outerRedGreen, innerRedGreen), _mm256_unpackhi_epi64(outerRedGreen, innerRedGreen),
+            blue};
 }
 
 // Three channel planes of sixteen means (each at most 255) to sixteen packed
@@ -193,12 +184,27 @@ ChannelSet rowSixteen(const RowSpan& span) {
     const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
     __m256i ahead = _mm256_setzero_si256();  // one register: the loop has none to spare
+    // This row's share of the zeros, spread over its steps.
+    uint32_t* zeros = nullptr;
+    uint64_t zerosPerStep = 0;
+    if (span.zeros != nullptr) {
+        zeros = span.zeros->next;
+        const uint64_t left = uint64_t(span.zeros->end - zeros) / 8;
+        const uint64_t share = span.zeros->perRow < left ? span.zeros->perRow : left;
+        const uint64_t steps = (uint64_t(span.width) + 15) / 16;
+        zerosPerStep = (share + steps - 1) / steps;
+        span.zeros->next = zeros + 8 * share;
+    }
+    uint32_t* const zerosEnd = span.zeros != nullptr ? span.zeros->next : nullptr;
+    const __m256i zero = _mm256_setzero_si256();
     // Whole steps, but for the last one when sixteen does not divide the
     // width: then the last sixteen columns overlap it. They are computed
     // before it overwrites any of their inputs and stored after it; the cells
     // both cover get the same value twice.
     const int32_t wholeSteps = span.width % 16 == 0 ? span.width : span.width / 16 * 16 - 16;
     for (int32_t x = 0; x < wholeSteps; x += 16) {
+        for (uint64_t n = 0; n < zerosPerStep && zeros != zerosEnd; ++n, zeros += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
         if (lookAhead) ahead = _mm256_or_si256(ahead, _mm256_or_si256(load(next + x), load(next + x + 8)));
         storeSixteen<channels>(s, x, computeSixteen<dominant, channels>(s, x, k));
     }
@@ -212,6 +218,7 @@ ChannelSet rowSixteen(const RowSpan& span) {
             ahead = _mm256_or_si256(ahead, _mm256_or_si256(lastNext, _mm256_or_si256(load(next + tail), load(next + tail + 8))));
         }
     }
+    for (; zeros != zerosEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
     return lookAhead ? channelsInEither(ahead, ahead) & ~channels : allChannels;
 }
 
@@ -266,7 +273,9 @@ ChannelSet rowChannelsAvx2(const uint32_t* cells, int32_t width) {
 }  // namespace
 
 void propagateFrameAvx2(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming, rowChannelsAvx2});
+    // Rows narrower than a vector go to the plain kernel, which writes no zeros.
+    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming, rowChannelsAvx2,
+                            frame.width >= 16 ? finishZeroStream : nullptr});
 }
 
 }  // namespace brandolis

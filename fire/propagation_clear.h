@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "fire/propagation_rows.h"
+
 namespace brandolis {
 
 // Writes zeros into `rows` host rows from row 0, `width` pixels each, with
 // streaming stores once the rows are too many to be worth keeping in cache.
 // Needs SSE2.
 void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
+
+// Writes the rest of a ZeroStream with streaming stores and fences them all.
+// Needs SSE2.
+void finishZeroStream(ZeroStream& zeros);
 
 }  // namespace brandolis

@@ -60,4 +60,15 @@ void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t 
     _mm_sfence();
 }
 
+void finishZeroStream(ZeroStream& zeros) {
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t* p = zeros.next; p != zeros.end; p += 8) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 4), zero);
+    }
+    zeros.next = zeros.end;
+    // Streaming stores are weakly ordered: make them visible before returning.
+    _mm_sfence();
+}
+
 }  // namespace brandolis

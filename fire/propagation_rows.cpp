@@ -55,6 +55,22 @@ uint32_t sumOfSeven(uint16_t own, const uint16_t* below, const uint16_t* source,
     return uint32_t(own) + below[x] + source[x] + source[x - 1] + source[x - 2] + previous[x + 1] + previous[x + 2];
 }
 
+// A span of `cells` zeros to be written over `rows` rows of the pass. The
+// cells before the first 32-byte boundary and after the last are written here.
+ZeroStream zeroStreamFor(uint32_t* first, uint64_t cells, int32_t rows) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t stop = start + uintptr_t(cells) * sizeof(uint32_t);
+    uintptr_t alignedStart = (start + 31) & ~uintptr_t(31);
+    if (alignedStart > stop) alignedStart = stop;
+    uintptr_t alignedStop = stop & ~uintptr_t(31);
+    if (alignedStop < alignedStart) alignedStop = alignedStart;
+    std::memset(first, 0, alignedStart - start);
+    std::memset(reinterpret_cast<void*>(alignedStop), 0, stop - alignedStop);
+    const uint64_t vectors = (alignedStop - alignedStart) / 32;
+    return {reinterpret_cast<uint32_t*>(alignedStart), reinterpret_cast<uint32_t*>(alignedStop),
+            (vectors + uint64_t(rows) - 1) / uint64_t(rows)};
+}
+
 // Zeros in the planes of `channels`, spare cells included.
 void clearPlanes(const PlaneRow& row, ChannelSet channels, int32_t width) {
     const size_t bytes = (size_t(width) + 4) * sizeof(uint16_t);
@@ -116,7 +132,12 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const int32_t top = f.height - f.fireDepth;  // the last destination row
     // Rows above the fire depth are never written after the FireBuffer is made
     // (and never reloaded, as a reload needs the depth to be the height): zeros.
-    path.clearRows(f.origin, f.pitch, w, top);
+    ZeroStream zeros{};
+    const bool streamZeros = path.finishZeros != nullptr && f.fireDepth > 0 && top > 0 &&
+                             (f.pitch == w || f.pitch == -int64_t(w));
+    if (streamZeros) zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1),
+                                           uint64_t(w) * uint64_t(top), f.fireDepth);
+    else path.clearRows(f.origin, f.pitch, w, top);
     if (f.fireDepth == 0) return;
 
     const uint64_t stride = planeStride(w);
@@ -187,15 +208,17 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         }
         uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
         const uint32_t* next = d > top ? cells - w : cells;
-        ahead = path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold, channels, next});
+        ahead = path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold, channels, next,
+                             streamZeros ? &zeros : nullptr});
         std::swap(source, below);
         std::swap(previous, ownPrevious);
     }
+    if (streamZeros) path.finishZeros(zeros);
     if (rowsOverlap) copyRowsToHost(f.buffer, w, f.origin, f.pitch, top, f.height);
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain, nullptr});
+    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain, nullptr, nullptr});
 }
 
 }  // namespace brandolis

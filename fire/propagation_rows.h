@@ -61,6 +61,16 @@ constexpr ChannelSet channelsIn(uint32_t orOfCells) {
            ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
 }
 
+// The zeros of the rows above the fire, when these are one span of memory:
+// a path that takes them writes them a few vectors at each step of its rows,
+// with streaming stores, so that they go out while the fire is worked out and
+// leave the caches to the FireBuffer.
+struct ZeroStream {
+    uint32_t* next;   // on a 32-byte boundary
+    uint32_t* end;    // next + a multiple of 8
+    uint64_t perRow;  // vectors of eight cells to write during each row
+};
+
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
 // cells of `source` (left) and `previous` (right) already filled.
 struct RowSpan {
@@ -80,6 +90,9 @@ struct RowSpan {
     // The next row's cells (row d - 1, or `cells` again for the last row),
     // which a kernel that leaves absent channels alone looks over as it goes.
     const uint32_t* next;
+    // The zeros still to write, or nullptr; a kernel writes up to `perRow`
+    // vectors of them and moves `next` on.
+    ZeroStream* zeros;
 };
 
 // Column x's inputs are read before anything is written at x; `cells` and
@@ -97,6 +110,10 @@ using ClearRowsFn = void (*)(uint32_t* origin, int32_t pitch, int32_t width, int
 // The channels that are not 0 in `width` packed cells.
 using RowChannelsFn = ChannelSet (*)(const uint32_t* cells, int32_t width);
 
+// Writes what the kernels left of a ZeroStream, and makes all of its stores
+// visible before the frame returns.
+using FinishZerosFn = void (*)(ZeroStream& zeros);
+
 // What a row-by-row path brings of its own. A path whose kernel leaves absent
 // channels alone brings `rowChannels` for the first rows; without it every row
 // is given allChannels.
@@ -105,6 +122,9 @@ struct RowPath {
     SplitRowFn splitRow;
     ClearRowsFn clearRows;
     RowChannelsFn rowChannels;
+    // A path whose kernel writes a ZeroStream brings `finishZeros`; without
+    // it the rows above the fire are cleared before the pass.
+    FinishZerosFn finishZeros;
 };
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat

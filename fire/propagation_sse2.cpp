@@ -158,7 +158,7 @@ ChannelSet rowKernelSse2(const RowSpan& s) {
 }  // namespace
 
 void propagateFrameSse2(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming, nullptr});
+    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, nullptr});
 }
 
 }  // namespace brandolis

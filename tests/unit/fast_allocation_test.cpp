@@ -66,7 +66,7 @@ TEST_P(FramesAllocateNothing, AcrossGapsReloadsColourAndPathChanges) {
     area.draw(quiet.data());
     ASSERT_EQ(CellRequests::sizes.size(), 1u);
     // The working rows come in the same request as the FireBuffer.
-    EXPECT_EQ(CellRequests::sizes[0], size_t(333 * 232 + fireStepScratchCells(333)));
+    EXPECT_EQ(CellRequests::sizes[0], size_t(333 * 232 + fireStepScratchCells(333) + cellAlignmentSlack));
 
     countingNew = true;
     for (int frame = 0; frame < 24; ++frame) {
@@ -85,7 +85,7 @@ TEST_P(FramesAllocateNothing, AcrossGapsReloadsColourAndPathChanges) {
     HostArea wide(1000, 90, 1000);  // more than 76,800 pixels: fire depth 80
     wide.draw(loud.data());
     ASSERT_EQ(CellRequests::sizes.size(), 2u);
-    EXPECT_EQ(CellRequests::sizes[1], size_t(1000 * 92 + fireStepScratchCells(1000)));
+    EXPECT_EQ(CellRequests::sizes[1], size_t(1000 * 92 + fireStepScratchCells(1000) + cellAlignmentSlack));
     countingNew = true;
     for (int frame = 0; frame < 6; ++frame) {
         advanceClock(frame % 2 ? 250 : 20);

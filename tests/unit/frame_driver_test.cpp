@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fire/cell_heap.h"
 #include "fire/fire_step.h"
 #include "module_fixture.h"
 
@@ -213,7 +214,7 @@ TEST_F(DriverTest, FailedAllocationSkipsTheFrameAndRetries) {
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.words, host);
-    const size_t block = size_t(16 * 6 + fireStepScratchCells(16));
+    const size_t block = size_t(16 * 6 + fireStepScratchCells(16) + cellAlignmentSlack);
     EXPECT_EQ(Requests::cells, (std::vector<size_t>{block, block}));  // tried again
     EXPECT_EQ(fireState().fireBuffer, nullptr);
     EXPECT_EQ(fireState().cachedWidth, 0);
@@ -245,6 +246,28 @@ TEST_F(DriverTest, CellCountDoesNotWrap) {
         EXPECT_GE(Requests::cells[0], size_t(70000) * 70002);
     }
     EXPECT_EQ(fireState().fireBuffer, nullptr);
+}
+
+// Blocks start on a cache line, whatever the heap hands out, and hold their
+// cells zeroed and writable to the end; many at once, so that the heap's own
+// addresses vary.
+TEST_F(DriverTest, CellBlocksStartOnACacheLine) {
+    for (size_t cells : {size_t(1), size_t(15), size_t(16), size_t(1000), size_t(1) << 20}) {
+        std::vector<uint32_t*> blocks;
+        for (int n = 0; n < 8; ++n) {
+            uint32_t* block = obtainCells(cells);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u) << cells << " cells";
+            EXPECT_TRUE(std::all_of(block, block + cells, [](uint32_t c) { return c == 0; })) << cells;
+            std::fill(block, block + cells, 0xFFFFFFFFu);
+            blocks.push_back(block);
+        }
+        for (uint32_t* block : blocks) releaseCells(block);
+    }
+    releaseCells(nullptr);
+    HostArea area(321, 5, 321);
+    area.draw(frameDataWithLevels(255, 255).data());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(fireState().fireBuffer) % 64, 0u);
 }
 
 TEST_F(DriverTest, FramesAllocateOnlyOnSizeChange) {
