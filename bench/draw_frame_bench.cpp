@@ -3,6 +3,12 @@
 // against.
 #include <benchmark/benchmark.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,7 +56,13 @@ struct Pixels {
     uint32_t* data;
 };
 
-void drawFrameOn(benchmark::State& state, PropagationPath path, Area area) {
+// A load of zeros: the default red and orange fire, cooling where red is below
+// 127. It has no blue, which the vector kernels leave alone.
+constexpr ColourSettings defaultFire{0, 0, 0, 0, 0, 0, 255};
+// A custom colour with all three channels, for the kernels' full work.
+constexpr ColourSettings threeChannelFire{200, 120, 60, 0xC8783C, 1, 0, 200};
+
+void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours) {
     if (!setPropagationPathForTesting(path)) {
         state.SkipWithError("this CPU lacks the path");
         return;
@@ -58,8 +70,7 @@ void drawFrameOn(benchmark::State& state, PropagationPath path, Area area) {
     const int32_t width = area.width, height = area.height;
     resetFireStateForTesting();
     fireRandomSeed(1);
-    // A load of zeros: the default red and orange fire, cooling where red is below 127.
-    setColourSettingsForTesting({0, 0, 0, 0, 0, 0, 255});
+    setColourSettingsForTesting(colours);
     std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);
     std::memset(frameData.data() + BRANDOLIS_FIRST_LEVELS_OFFSET, 200, BRANDOLIS_LEVEL_COUNT);
     std::memset(frameData.data() + BRANDOLIS_SECOND_LEVELS_OFFSET, 120, BRANDOLIS_LEVEL_COUNT);
@@ -97,14 +108,32 @@ void memcpyArea(benchmark::State& state, Area area) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.bytes()));
 }
 
+// Keeps the benchmark on the CPU it started on: a move to another one midway
+// would time a cold cache and count it against whichever benchmark ran.
+void stayOnThisCpu() {
+#if defined(__linux__)
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof(set), &set) != 0) std::perror("sched_setaffinity");
+#endif
+}
+
 }  // namespace
 }  // namespace brandolis::bench
 
 int main(int argc, char** argv) {
     using namespace brandolis;
     using namespace brandolis::bench;
+    stayOnThisCpu();
+    resetPropagationPathForTesting();
+    const PropagationPath chosen = propagationPathInUse();
+    const std::string threeChannels = std::string(propagationPathName(chosen)) + "-rgb";
     std::vector<std::string> sizes, paths;
     for (PropagationPath path : allPropagationPaths) paths.push_back(propagationPathName(path));
+    paths.push_back(threeChannels);
     for (const Area& area : areas) {
         const std::string size = area.name();
         sizes.push_back(size);
@@ -112,8 +141,13 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memcpy/" + size).c_str(), memcpyArea, area)->Unit(benchmark::kMicrosecond);
         for (PropagationPath path : allPropagationPaths) {
             const std::string name = std::string("drawFrame:") + propagationPathName(path) + "/" + size;
-            benchmark::RegisterBenchmark(name.c_str(), drawFrameOn, path, area)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(name.c_str(), drawFrameOn, path, area, defaultFire)
+                ->Unit(benchmark::kMicrosecond);
         }
+        // The CPU's own path once more, with a colour in every channel.
+        benchmark::RegisterBenchmark(("drawFrame:" + threeChannels + "/" + size).c_str(), drawFrameOn, chosen, area,
+                                     threeChannelFire)
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
