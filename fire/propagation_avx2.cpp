@@ -166,6 +166,12 @@ BRANDOLIS_KERNEL_PART void storeSixteen(const Rows& s, int32_t x, const Sixteen&
     storePlanes<channels>(s.ownPrevious, x, e.own);
 }
 
+// The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
+ChannelSet channelsIn(uint32_t orOfCells) {
+    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
+           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
+}
+
 // The channels in the or of `low` and `high`.
 BRANDOLIS_KERNEL_PART ChannelSet channelsInEither(__m256i low, __m256i high) {
     const __m256i both = _mm256_or_si256(low, high);

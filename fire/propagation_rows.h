@@ -55,12 +55,6 @@ constexpr ChannelSet greenChannel = 2;
 constexpr ChannelSet redChannel = 4;
 constexpr ChannelSet allChannels = redChannel | greenChannel | blueChannel;
 
-// The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
-constexpr ChannelSet channelsIn(uint32_t orOfCells) {
-    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
-           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
-}
-
 // The zeros of the rows above the fire, when these are one span of memory:
 // a path that takes them writes them a few vectors at each step of its rows,
 // with streaming stores, so that they go out while the fire is worked out and

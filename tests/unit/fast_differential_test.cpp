@@ -225,21 +225,27 @@ TEST_P(FastPathMatchesReference, OnRandomScenes) {
 // Areas whose rows above the fire depth take more than 16 MiB, which the vector
 // paths clear with streaming stores: rows in one span, rows with gaps between
 // them (each row's start and end unaligned in turn), and rows upside down.
+// Then narrow areas with many black rows, whose zeros come many at each step
+// of the fire's rows.
 TEST_P(FastPathMatchesReference, OnLargeAreas) {
     const PropagationPath path = GetParam();
     if (!propagationPathAvailable(path)) GTEST_SKIP() << "this CPU lacks " << propagationPathName(path);
-    constexpr int32_t width = 2048, height = 2200;
-    for (int32_t pitch : {width, width + 3, -width}) {
+    const Size sizes[] = {{2048, 2200, 2048}, {2048, 2200, 2051}, {2048, 2200, -2048}, {16, 6000, 16},
+                          {17, 5000, -17},    {33, 3000, 33},     {16, 4801, 16}};
+    for (const Size& size : sizes) {
+        const int32_t pitch = size.pitch;
         Scenario s{};
-        s.sizes[0] = s.sizes[1] = {width, height, pitch};
+        s.sizes[0] = s.sizes[1] = size;
         s.pictureSeed = 7;
         const ColourSettings colours{0, 0, 0, 0, 0, 0, 255};
         s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
         const auto want = play(s, PropagationPath::reference);
         const auto got = play(s, path);
         for (size_t f = 0; f < want.size(); ++f) {
-            ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "") << "pitch " << pitch << " frame " << f + 1;
-            ASSERT_EQ(firstDifference(want[f].cells, got[f].cells, "FireBuffer"), "") << "pitch " << pitch;
+            ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "")
+                << size.width << "x" << size.height << " pitch " << pitch << " frame " << f + 1;
+            ASSERT_EQ(firstDifference(want[f].cells, got[f].cells, "FireBuffer"), "")
+                << size.width << "x" << size.height << " pitch " << pitch;
         }
     }
 }
