@@ -5,9 +5,14 @@
 // step's tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "fire/fire_random.h"
+#include "fire/fire_state.h"
 #include "fire/propagation.h"
 #include "fire/propagation_paths.h"
 #include "fire/propagation_rows.h"
@@ -107,6 +112,74 @@ TEST_P(EveryPath, RowsAboveTheDepthAndOverlappingRows) {
             if (!overwritten) {
                 EXPECT_EQ(overlapping.at(r, x), cells[r * 12 + x]) << r << "," << x;
             }
+        }
+    }
+}
+
+// Channels that the rows below lack, turning up higher up: a band of the host's
+// picture carries them, and a pause takes the picture into the fire. Kernels
+// that leave absent channels alone must take them in from the band on, the
+// row ends included, and draw what the reference draws.
+struct Arrival {
+    const char* name;
+    int32_t width, height;
+    int32_t fromRow, toRow;          // the band's rows, top and bottom, inclusive
+    int32_t firstColumn, endColumn;  // its columns
+    uint32_t bits;                   // what its pixels may hold
+    ColourSettings colours;
+};
+
+std::vector<std::vector<uint32_t>> drawArrival(const Arrival& a, PropagationPath path) {
+    resetFireStateForTesting();
+    fireRandomSeed(1);
+    EXPECT_TRUE(setPropagationPathForTesting(path));
+    setColourSettingsForTesting(a.colours);
+    const auto data = frameDataWithLevels(200, 255);
+    HostArea area(a.width, a.height, a.width + 3);
+    std::vector<std::vector<uint32_t>> frames;
+    auto draw = [&](uint32_t pauseMs) {
+        advanceClock(pauseMs);
+        area.draw(data.data());
+        const FireState& state = fireState();
+        frames.push_back(area.words);
+        frames.emplace_back(state.fireBuffer, state.fireBuffer + size_t(state.rowCount) * size_t(state.cachedWidth));
+    };
+    draw(20);
+    draw(20);
+    std::mt19937 noise(3);
+    for (int32_t r = 0; r < a.height; ++r)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const bool inBand = r >= a.fromRow && r <= a.toRow && x >= a.firstColumn && x < a.endColumn;
+            area.at(r, x) = inBand ? (uint32_t(noise()) | 0x01010101u) & a.bits : 0;
+        }
+    draw(150);  // a pause: the picture is reloaded
+    for (int frame = 0; frame < 3; ++frame) draw(20);
+    return frames;
+}
+
+TEST_P(EveryPath, ChannelsTurningUpHigherUp) {
+    constexpr ColourSettings defaults{0, 0, 0, 0, 0, 0, 255};
+    constexpr ColourSettings greenOnly{0, 200, 0, 0x00C800, 1, 1, 200};
+    const Arrival arrivals[] = {
+        {"blue in the top row", 40, 30, 0, 0, 0, 40, 0x0000FF, defaults},
+        {"blue and green in the upper half", 40, 30, 0, 14, 0, 40, 0x00FFFF, defaults},
+        {"blue in one row's last two cells", 40, 30, 12, 12, 38, 40, 0x0000FF, defaults},
+        {"blue in one row's first two cells", 40, 30, 12, 12, 0, 2, 0x0000FF, defaults},
+        {"blue in the last two cells, tail overlapping", 17, 30, 20, 20, 15, 17, 0x0000FF, defaults},
+        {"red and blue over a green fire", 64, 40, 3, 9, 0, 64, 0xFF00FF, greenOnly},
+        {"the bottom row only", 48, 20, 19, 19, 0, 48, 0xFFFFFF, greenOnly},
+        {"bits 24-31 only", 40, 30, 0, 29, 0, 40, 0xFF000000, defaults},
+    };
+    for (const Arrival& a : arrivals) {
+        const auto want = drawArrival(a, PropagationPath::reference);
+        const auto got = drawArrival(a, GetParam());
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(want[i].size(), got[i].size()) << a.name;
+            const auto [w, g] = std::mismatch(want[i].begin(), want[i].end(), got[i].begin());
+            ASSERT_TRUE(w == want[i].end())
+                << a.name << ": " << (i % 2 ? "FireBuffer" : "host") << " after frame " << i / 2 + 1 << ", word "
+                << (w - want[i].begin()) << ": reference " << std::hex << *w << ", path " << *g;
         }
     }
 }
