@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -190,18 +191,20 @@ ChannelSet rowSixteen(const RowSpan& span) {
     const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
     __m256i ahead = _mm256_setzero_si256();  // one register: the loop has none to spare
-    // This row's share of the zeros, spread over its steps.
+    // This row's share of the zeros, spread over its steps: cells, in whole
+    // vectors of eight.
     uint32_t* zeros = nullptr;
-    uint64_t zerosPerStep = 0;
+    uint32_t* zerosEnd = nullptr;
+    ptrdiff_t zerosPerStep = 0;
     if (span.zeros != nullptr) {
         zeros = span.zeros->next;
-        const uint64_t left = uint64_t(span.zeros->end - zeros) / 8;
-        const uint64_t share = span.zeros->perRow < left ? span.zeros->perRow : left;
-        const uint64_t steps = (uint64_t(span.width) + 15) / 16;
-        zerosPerStep = (share + steps - 1) / steps;
-        span.zeros->next = zeros + 8 * share;
+        const size_t left = size_t(span.zeros->end - zeros) / 8;
+        const size_t share = span.zeros->perRow < left ? span.zeros->perRow : left;
+        const size_t steps = (size_t(span.width) + 15) / 16;
+        zerosPerStep = ptrdiff_t((share + steps - 1) / steps * 8);
+        zerosEnd = zeros + 8 * share;
+        span.zeros->next = zerosEnd;
     }
-    uint32_t* const zerosEnd = span.zeros != nullptr ? span.zeros->next : nullptr;
     const __m256i zero = _mm256_setzero_si256();
     // Whole steps, but for the last one when sixteen does not divide the
     // width: then the last sixteen columns overlap it. They are computed
@@ -209,8 +212,8 @@ ChannelSet rowSixteen(const RowSpan& span) {
     // both cover get the same value twice.
     const int32_t wholeSteps = span.width % 16 == 0 ? span.width : span.width / 16 * 16 - 16;
     for (int32_t x = 0; x < wholeSteps; x += 16) {
-        for (uint64_t n = 0; n < zerosPerStep && zeros != zerosEnd; ++n, zeros += 8)
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
+        uint32_t* const stepEnd = zerosEnd - zeros > zerosPerStep ? zeros + zerosPerStep : zerosEnd;
+        for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
         if (lookAhead) ahead = _mm256_or_si256(ahead, _mm256_or_si256(load(next + x), load(next + x + 8)));
         storeSixteen<channels>(s, x, computeSixteen<dominant, channels>(s, x, k));
     }

@@ -66,9 +66,9 @@ ZeroStream zeroStreamFor(uint32_t* first, uint64_t cells, int32_t rows) {
     if (alignedStop < alignedStart) alignedStop = alignedStart;
     std::memset(first, 0, alignedStart - start);
     std::memset(reinterpret_cast<void*>(alignedStop), 0, stop - alignedStop);
-    const uint64_t vectors = (alignedStop - alignedStart) / 32;
+    const size_t vectors = (alignedStop - alignedStart) / 32;
     return {reinterpret_cast<uint32_t*>(alignedStart), reinterpret_cast<uint32_t*>(alignedStop),
-            (vectors + uint64_t(rows) - 1) / uint64_t(rows)};
+            (vectors + size_t(rows) - 1) / size_t(rows)};
 }
 
 // Zeros in the planes of `channels`, spare cells included.

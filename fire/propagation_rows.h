@@ -21,6 +21,7 @@
 // keeps for every file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fire/propagation_paths.h"
@@ -62,7 +63,7 @@ constexpr ChannelSet allChannels = redChannel | greenChannel | blueChannel;
 struct ZeroStream {
     uint32_t* next;   // on a 32-byte boundary
     uint32_t* end;    // next + a multiple of 8
-    uint64_t perRow;  // vectors of eight cells to write during each row
+    size_t perRow;    // vectors of eight cells to write during each row
 };
 
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
