@@ -30,8 +30,8 @@ using PropagateFn = void (*)(const PropagationFrame& frame);
 enum class PropagationPath {
     reference,  // the defining column-by-column pass, then a row-by-row copy
     plain,      // row by row in portable C++
-    sse2,       // row by row, four cells at a time
-    avx2,       // row by row, eight cells at a time
+    sse2,       // row by row, eight cells at a time
+    avx2,       // row by row, sixteen cells at a time, leaving absent channels alone
 };
 
 inline constexpr PropagationPath allPropagationPaths[] = {PropagationPath::reference, PropagationPath::plain,
