@@ -62,15 +62,37 @@ struct Sixteen {
 };
 
 // The row's pointers as plain values, so that they stay in registers: stores
-// through them cannot be taken to change them.
+// through them cannot be taken to change them. The working rows are given by
+// their red planes: every working row has its green and blue planes the same
+// distances further on, so one index for each channel reaches all four rows,
+// and the loop needs three index registers rather than twelve pointers.
 struct Rows {
     uint32_t* cells;
     uint32_t* host;
-    PlaneRow source;
-    PlaneRow below;
-    PlaneRow previous;
-    PlaneRow ownPrevious;
+    const char* source;
+    char* below;
+    const char* previous;
+    char* ownPrevious;
+    ptrdiff_t green;  // bytes from a working row's red plane to its green one
+    ptrdiff_t blue;   // and to its blue one
 };
+
+Rows rowsOf(const RowSpan& span) {
+    auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
+    return {span.cells,
+            span.host,
+            bytes(span.source.red),
+            reinterpret_cast<char*>(span.below.red),
+            bytes(span.previous.red),
+            reinterpret_cast<char*>(span.ownPrevious.red),
+            bytes(span.source.green) - bytes(span.source.red),
+            bytes(span.source.blue) - bytes(span.source.red)};
+}
+
+// Where column x of a channel's plane lies from its row's red plane.
+BRANDOLIS_KERNEL_PART ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
+    return ptrdiff_t(x) * ptrdiff_t(sizeof(uint16_t)) + channel;
+}
 
 BRANDOLIS_KERNEL_PART __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -106,11 +128,13 @@ BRANDOLIS_KERNEL_PART void packSixteen(const Channels& m, __m256i& low, __m256i&
     high = _mm256_permute2x128_si256(quarter0, quarter1, 0x31);
 }
 
-BRANDOLIS_KERNEL_PART __m256i sumOfSeven(__m256i own, const uint16_t* below, const uint16_t* source,
-                                         const uint16_t* previous, int32_t x) {
-    const __m256i vertical = _mm256_add_epi16(own, load(below + x));
-    const __m256i left = _mm256_add_epi16(load(source + x), _mm256_add_epi16(load(source + x - 1), load(source + x - 2)));
-    const __m256i right = _mm256_add_epi16(load(previous + x + 1), load(previous + x + 2));
+// The sums of seven of one channel, `at` being column x's offset in its planes.
+BRANDOLIS_KERNEL_PART __m256i sumOfSeven(__m256i own, const Rows& s, ptrdiff_t at) {
+    constexpr ptrdiff_t cell = sizeof(uint16_t);
+    const __m256i vertical = _mm256_add_epi16(own, load(s.below + at));
+    const __m256i left =
+        _mm256_add_epi16(load(s.source + at), _mm256_add_epi16(load(s.source + at - cell), load(s.source + at - 2 * cell)));
+    const __m256i right = _mm256_add_epi16(load(s.previous + at + cell), load(s.previous + at + 2 * cell));
     return _mm256_add_epi16(_mm256_add_epi16(vertical, left), right);
 }
 
@@ -126,17 +150,13 @@ template <DominantLane dominant, ChannelSet channels>
 BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Constants& k) {
     const Channels own = splitSixteen(s.cells + x, k);
     const __m256i zero = _mm256_setzero_si256();
+    auto mean = [&](bool present, __m256i ownChannel, ptrdiff_t channel) {
+        return present ? _mm256_mulhi_epu16(sumOfSeven(ownChannel, s, columnOffset(x, channel)), k.meanFactor) : zero;
+    };
     Channels m{
-        has(channels, redChannel)
-            ? _mm256_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor)
-            : zero,
-        has(channels, greenChannel)
-            ? _mm256_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x),
-                                 k.meanFactor)
-            : zero,
-        has(channels, blueChannel)
-            ? _mm256_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor)
-            : zero,
+        mean(has(channels, redChannel), own.red, 0),
+        mean(has(channels, greenChannel), own.green, s.green),
+        mean(has(channels, blueChannel), own.blue, s.blue),
     };
     const __m256i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
     const __m256i cools = _mm256_cmpgt_epi16(k.threshold, decides);
@@ -151,10 +171,10 @@ BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Con
 }
 
 template <ChannelSet channels>
-BRANDOLIS_KERNEL_PART void storePlanes(const PlaneRow& row, int32_t x, const Channels& c) {
-    if (has(channels, redChannel)) store(row.red + x, c.red);
-    if (has(channels, greenChannel)) store(row.green + x, c.green);
-    if (has(channels, blueChannel)) store(row.blue + x, c.blue);
+BRANDOLIS_KERNEL_PART void storePlanes(char* red, const Rows& s, int32_t x, const Channels& c) {
+    if (has(channels, redChannel)) store(red + columnOffset(x, 0), c.red);
+    if (has(channels, greenChannel)) store(red + columnOffset(x, s.green), c.green);
+    if (has(channels, blueChannel)) store(red + columnOffset(x, s.blue), c.blue);
 }
 
 template <ChannelSet channels>
@@ -163,8 +183,8 @@ BRANDOLIS_KERNEL_PART void storeSixteen(const Rows& s, int32_t x, const Sixteen&
     store(s.cells + x + 8, e.cellsHigh);
     store(s.host + x, e.cellsLow);
     store(s.host + x + 8, e.cellsHigh);
-    storePlanes<channels>(s.below, x, e.mean);
-    storePlanes<channels>(s.ownPrevious, x, e.own);
+    storePlanes<channels>(s.below, s, x, e.mean);
+    storePlanes<channels>(s.ownPrevious, s, x, e.own);
 }
 
 // The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
@@ -183,11 +203,13 @@ BRANDOLIS_KERNEL_PART ChannelSet channelsInEither(__m256i low, __m256i high) {
 }
 
 // A row of at least sixteen cells. Unless every channel is present already,
-// the next row's cells are looked over on the way, sixteen at each step.
-template <DominantLane dominant, ChannelSet channels>
+// the next row's cells are looked over on the way, sixteen at each step; with
+// `withZeros`, the row's share of the zeros goes out on the way too. Rows
+// without zeros get a loop of their own, which has registers to spare.
+template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowSixteen(const RowSpan& span) {
     constexpr bool lookAhead = channels != allChannels;
-    const Rows s{span.cells, span.host, span.source, span.below, span.previous, span.ownPrevious};
+    const Rows s = rowsOf(span);
     const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
     __m256i ahead = _mm256_setzero_si256();  // one register: the loop has none to spare
@@ -196,7 +218,7 @@ ChannelSet rowSixteen(const RowSpan& span) {
     uint32_t* zeros = nullptr;
     uint32_t* zerosEnd = nullptr;
     ptrdiff_t zerosPerStep = 0;
-    if (span.zeros != nullptr) {
+    if (withZeros) {
         zeros = span.zeros->next;
         const size_t left = size_t(span.zeros->end - zeros) / 8;
         const size_t share = span.zeros->perRow < left ? span.zeros->perRow : left;
@@ -212,8 +234,10 @@ ChannelSet rowSixteen(const RowSpan& span) {
     // both cover get the same value twice.
     const int32_t wholeSteps = span.width % 16 == 0 ? span.width : span.width / 16 * 16 - 16;
     for (int32_t x = 0; x < wholeSteps; x += 16) {
-        uint32_t* const stepEnd = zerosEnd - zeros > zerosPerStep ? zeros + zerosPerStep : zerosEnd;
-        for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
+        if (withZeros) {
+            uint32_t* const stepEnd = zerosEnd - zeros > zerosPerStep ? zeros + zerosPerStep : zerosEnd;
+            for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
+        }
         if (lookAhead) ahead = _mm256_or_si256(ahead, _mm256_or_si256(load(next + x), load(next + x + 8)));
         storeSixteen<channels>(s, x, computeSixteen<dominant, channels>(s, x, k));
     }
@@ -240,29 +264,33 @@ void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
     // The last step may overlap the one before; both write the same values.
     for (int32_t x = 0;; x += 16) {
         if (x > width - 16) x = width - 16;
-        storePlanes<allChannels>(row, x, splitSixteen(cells + x, k));
+        const Channels c = splitSixteen(cells + x, k);
+        store(row.red + x, c.red);
+        store(row.green + x, c.green);
+        store(row.blue + x, c.blue);
         if (x == width - 16) break;
     }
 }
 
-// One kernel for each dominant channel and each set of channels present.
+// One kernel for each dominant channel, with zeros or without, and each set of
+// channels present.
 using KernelsByChannels = std::array<RowKernel, allChannels + 1>;
 
-template <DominantLane dominant, ChannelSet... channels>
+template <DominantLane dominant, bool withZeros, ChannelSet... channels>
 constexpr KernelsByChannels kernelsFor(std::integer_sequence<ChannelSet, channels...>) {
-    return {&rowSixteen<dominant, channels>...};
+    return {&rowSixteen<dominant, channels, withZeros>...};
 }
 
 constexpr auto everySet = std::make_integer_sequence<ChannelSet, allChannels + 1>{};
-constexpr KernelsByChannels kernels[] = {
-    kernelsFor<DominantLane::blue>(everySet),
-    kernelsFor<DominantLane::green>(everySet),
-    kernelsFor<DominantLane::red>(everySet),
+constexpr KernelsByChannels kernels[3][2] = {
+    {kernelsFor<DominantLane::blue, false>(everySet), kernelsFor<DominantLane::blue, true>(everySet)},
+    {kernelsFor<DominantLane::green, false>(everySet), kernelsFor<DominantLane::green, true>(everySet)},
+    {kernelsFor<DominantLane::red, false>(everySet), kernelsFor<DominantLane::red, true>(everySet)},
 };
 
 ChannelSet rowKernelAvx2(const RowSpan& s) {
     if (s.width < 16) return rowKernelPlain(s);
-    return kernels[int(s.dominant)][s.channels & allChannels](s);
+    return kernels[int(s.dominant)][s.zeros != nullptr][s.channels & allChannels](s);
 }
 
 // The channels present in a row; a row narrower than a vector goes to the

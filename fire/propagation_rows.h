@@ -31,7 +31,9 @@ namespace brandolis {
 // A row of cells split into one plane of 16-bit values per channel, so that a
 // sum of seven fits a lane and no lane needs masking. Bits 24-31 of a cell are
 // dropped by the split. Indices -2 to width + 1 exist; the four outside the
-// row are its spare cells.
+// row are its spare cells. The working rows of a frame all have their green
+// plane the same distance after their red one, and their blue plane as far
+// again: a kernel may reach every row's planes from its red ones.
 struct PlaneRow {
     uint16_t* red;
     uint16_t* green;
