@@ -151,8 +151,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    resetPropagationPathForTesting();
-    RatioSummary reporter(sizes, paths, propagationPathName(propagationPathInUse()));
+    RatioSummary reporter(sizes, paths, propagationPathName(chosen));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

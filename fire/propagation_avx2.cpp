@@ -193,10 +193,9 @@ ChannelSet channelsIn(uint32_t orOfCells) {
            ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
 }
 
-// The channels in the or of `low` and `high`.
-BRANDOLIS_KERNEL_PART ChannelSet channelsInEither(__m256i low, __m256i high) {
-    const __m256i both = _mm256_or_si256(low, high);
-    __m128i any = _mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+// The channels in the or of the eight cells of `cells`.
+BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m256i cells) {
+    __m128i any = _mm_or_si128(_mm256_castsi256_si128(cells), _mm256_extracti128_si256(cells, 1));
     any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0x4E));
     any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0xB1));
     return channelsIn(uint32_t(_mm_cvtsi128_si32(any)));
@@ -252,7 +251,7 @@ ChannelSet rowSixteen(const RowSpan& span) {
         }
     }
     for (; zeros != zerosEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
-    return lookAhead ? channelsInEither(ahead, ahead) & ~channels : allChannels;
+    return lookAhead ? channelsInVector(ahead) & ~channels : allChannels;
 }
 
 void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
@@ -304,7 +303,7 @@ ChannelSet rowChannelsAvx2(const uint32_t* cells, int32_t width) {
         high = _mm256_or_si256(high, load(cells + x + 8));
         if (x == width - 16) break;
     }
-    return channelsInEither(low, high);
+    return channelsInVector(_mm256_or_si256(low, high));
 }
 
 }  // namespace
