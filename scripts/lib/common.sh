@@ -21,10 +21,10 @@ ensure_packages() {
   fi
   say "installing ${missing[*]}"
   if [ -z "${BRANDOLIS_APT_UPDATED:-}" ]; then
-    apt-get update -qq
+    apt-get -o DPkg::Lock::Timeout=300 update -qq
     export BRANDOLIS_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" >/dev/null
 }
 
 # The tools every build needs.
