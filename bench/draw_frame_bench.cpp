@@ -19,7 +19,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "ratio_summary.h"
 #include "settings/colour_settings.h"
 

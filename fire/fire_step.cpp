@@ -2,8 +2,7 @@
 #include "fire/fire_step.h"
 
 #include "fire/ignition.h"
-#include "fire/propagation.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 
 namespace brandolis {
 

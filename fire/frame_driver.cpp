@@ -7,6 +7,7 @@
 #include "fire/clock.h"
 #include "fire/fire_state.h"
 #include "fire/fire_step.h"
+#include "fire/host_area.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis {
@@ -51,15 +52,6 @@ void reloadVisibleRows(const FireState& s, uint32_t* origin, int32_t pitch) {
 }
 
 }  // namespace
-
-void copyRowsToHost(const uint32_t* cells, int32_t width, uint32_t* origin, int32_t pitch, int32_t firstRow,
-                    int32_t endRow) {
-    if (width <= 0) return;
-    const size_t w = size_t(width);
-    for (int32_t r = firstRow; r < endRow; ++r) {
-        std::memcpy(hostRow(origin, pitch, r), cells + size_t(r) * w, w * sizeof(uint32_t));
-    }
-}
 
 int32_t drawFrame(uint32_t* origin, int32_t width, int32_t height, int32_t pitch,
                   const uint8_t* frameData) {

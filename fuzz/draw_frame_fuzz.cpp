@@ -27,7 +27,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "fuzz/fuzz_input.h"
 #include "settings/colour_settings.h"
 

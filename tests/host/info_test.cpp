@@ -2,25 +2,19 @@
 // lets two builds of a module be compared.
 #include <gtest/gtest.h>
 
+#include "fire_examples.h"
 #include "host_test_support.h"
 
 namespace brandolis::host::testing {
 namespace {
 
-// The first 16 × 4 frame after start with all levels 0 and no settings: the
-// red channel of each row; green and blue stay 0.
-const uint8_t kFirstFrameRed[4][16] = {
-    {0, 0, 0, 1, 3, 11, 7, 8, 6, 4, 1, 0, 0, 0, 0, 0},
-    {0, 0, 0, 5, 7, 14, 16, 16, 5, 4, 2, 0, 0, 0, 0, 0},
-    {0, 0, 0, 5, 10, 51, 15, 15, 10, 5, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 36, 36, 36, 36, 36, 0, 0, 0, 0, 0, 0, 0, 0},
-};
-
 std::string expectedChecksum() {
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (const auto& row : kFirstFrameRed)
-        for (uint8_t red : row)
-            for (uint8_t byte : {uint8_t(0), uint8_t(0), red, uint8_t(0)}) {
+    // The first 16 x 4 frame after start with all levels 0 and no settings,
+    // hashed as the bytes of its pixels in memory order.
+    for (const auto& row : brandolis::testing::firstFrame16x4Red)
+        for (uint32_t red : row)
+            for (uint8_t byte : {uint8_t(0), uint8_t(0), uint8_t(red), uint8_t(0)}) {
                 hash ^= byte;
                 hash *= 0x100000001b3ull;
             }

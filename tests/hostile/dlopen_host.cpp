@@ -22,7 +22,7 @@
 
 #include <brandolis/brandolis.h>
 
-#include "../unit/fire_examples.h"
+#include "fire_examples.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../unit/fire_examples.h"
+#include "fire_examples.h"
 #include "plugin_host.h"
 
 namespace brandolis::testing {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fire/fire_step.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "module_fixture.h"
 
 namespace {

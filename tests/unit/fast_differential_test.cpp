@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {

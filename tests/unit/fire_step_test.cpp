@@ -8,7 +8,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_step.h"
 #include "fire/ignition.h"
-#include "fire/propagation.h"
+#include "fire/propagation/reference.h"
 #include "every_path_fixture.h"
 #include "fire_examples.h"
 

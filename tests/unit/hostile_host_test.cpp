@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "../hostile/guarded_pages.h"
 #include "fire/fire_step.h"
 #include "fire_examples.h"
+#include "guarded_pages.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {

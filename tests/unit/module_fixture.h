@@ -14,6 +14,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
+#include "fire/host_area.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis::testing {

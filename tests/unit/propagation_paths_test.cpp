@@ -13,9 +13,9 @@
 
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
-#include "fire/propagation.h"
-#include "fire/propagation_paths.h"
-#include "fire/propagation_rows.h"
+#include "fire/propagation/reference.h"
+#include "fire/propagation/propagation.h"
+#include "fire/propagation/rows.h"
 #include "every_path_fixture.h"
 
 namespace brandolis::testing {

@@ -5,7 +5,7 @@
 #include "dll_host.h"
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 #include "module/module_record.h"
 #include "settings/colour_settings.h"
 #include "stack_call.h"

@@ -6,13 +6,11 @@
 // are packed pixels, converted once each way.
 #include <immintrin.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
-#include "fire/propagation_clear.h"
-#include "fire/propagation_rows.h"
+#include "fire/propagation/rows.h"
+#include "fire/propagation/x86/clear_rows.h"
 
 namespace brandolis {
 
@@ -271,20 +269,20 @@ void splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
     }
 }
 
-// One kernel for each dominant channel, with zeros or without, and each set of
-// channels present.
-using KernelsByChannels = std::array<RowKernel, allChannels + 1>;
+// One kernel for each set of channels present, for one dominant channel, with
+// zeros or without.
+template <DominantLane dominant, bool withZeros>
+constexpr RowKernel kernelsByChannels[allChannels + 1] = {
+    &rowSixteen<dominant, 0, withZeros>, &rowSixteen<dominant, 1, withZeros>, &rowSixteen<dominant, 2, withZeros>,
+    &rowSixteen<dominant, 3, withZeros>, &rowSixteen<dominant, 4, withZeros>, &rowSixteen<dominant, 5, withZeros>,
+    &rowSixteen<dominant, 6, withZeros>, &rowSixteen<dominant, 7, withZeros>,
+};
 
-template <DominantLane dominant, bool withZeros, ChannelSet... channels>
-constexpr KernelsByChannels kernelsFor(std::integer_sequence<ChannelSet, channels...>) {
-    return {&rowSixteen<dominant, channels, withZeros>...};
-}
-
-constexpr auto everySet = std::make_integer_sequence<ChannelSet, allChannels + 1>{};
-constexpr KernelsByChannels kernels[3][2] = {
-    {kernelsFor<DominantLane::blue, false>(everySet), kernelsFor<DominantLane::blue, true>(everySet)},
-    {kernelsFor<DominantLane::green, false>(everySet), kernelsFor<DominantLane::green, true>(everySet)},
-    {kernelsFor<DominantLane::red, false>(everySet), kernelsFor<DominantLane::red, true>(everySet)},
+// By dominant channel, then without zeros or with them.
+constexpr const RowKernel* kernels[3][2] = {
+    {kernelsByChannels<DominantLane::blue, false>, kernelsByChannels<DominantLane::blue, true>},
+    {kernelsByChannels<DominantLane::green, false>, kernelsByChannels<DominantLane::green, true>},
+    {kernelsByChannels<DominantLane::red, false>, kernelsByChannels<DominantLane::red, true>},
 };
 
 ChannelSet rowKernelAvx2(const RowSpan& s) {

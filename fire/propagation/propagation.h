@@ -1,12 +1,21 @@
-// The propagation pass's interchangeable implementations, and the one choice
-// among them that every frame uses.
+// The propagation pass: what a frame hands it, its interchangeable
+// implementations, and the one choice among them that every frame uses. The
+// pass's definition is in reference.h.
 #pragma once
 
 #include <cstdint>
 
-#include "fire/propagation.h"
+#include "settings/colour_settings.h"
 
 namespace brandolis {
+
+// What the pass needs of the ColourSettings.
+struct CoolingRule {
+    uint32_t dominantShift;  // bit position of the dominant channel: 16 red, 8 green, 0 blue
+    uint32_t threshold;      // a dominant mean below this cools all three channels
+};
+
+CoolingRule coolingRuleFor(const ColourSettings& colours);
 
 // Everything one frame's pass touches.
 struct PropagationFrame {
@@ -16,7 +25,7 @@ struct PropagationFrame {
     int32_t height;
     int32_t fireDepth;
     CoolingRule rule;
-    uint32_t* origin;  // the host's area: row r starts at hostRow(origin, pitch, r)
+    uint32_t* origin;  // the host's area: row r starts at hostRow(origin, pitch, r) (fire/host_area.h)
     int32_t pitch;
 };
 

@@ -1,5 +1,5 @@
 // CPU identification for the propagation paths: CPUID and XGETBV on x86.
-#include "fire/propagation_cpu.h"
+#include "fire/propagation/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -1,12 +1,12 @@
 // The row-by-row pass in portable C++: working rows, their spare cells, the
 // order of rows, and the plain kernel for a row.
-#include "fire/propagation_rows.h"
+#include "fire/propagation/rows.h"
 
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "fire/frame_driver.h"
+#include "fire/host_area.h"
 
 namespace brandolis {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "fire/propagation_clear.h"
-#include "fire/propagation_rows.h"
+#include "fire/propagation/rows.h"
+#include "fire/propagation/x86/clear_rows.h"
 
 namespace brandolis {
 

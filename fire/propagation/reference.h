@@ -1,20 +1,13 @@
-// The propagation pass: the heat rises through the fire depth as seven-cell
-// means, cooled where the dominant channel is below the threshold.
+// The propagation pass as defined: the heat rises through the fire depth as
+// seven-cell means, cooled where the dominant channel is below the threshold.
+// Every path of propagation.h is held to it.
 #pragma once
 
 #include <cstdint>
 
-#include "settings/colour_settings.h"
+#include "fire/propagation/propagation.h"
 
 namespace brandolis {
-
-// What the pass needs of the ColourSettings.
-struct CoolingRule {
-    uint32_t dominantShift;  // bit position of the dominant channel: 16 red, 8 green, 0 blue
-    uint32_t threshold;      // a dominant mean below this cools all three channels
-};
-
-CoolingRule coolingRuleFor(const ColourSettings& colours);
 
 // The seven-cell mean of one channel: floor(sum / 7) for a sum of at most 7 x 255.
 inline uint32_t meanOfSeven(uint32_t sum) { return sum / 7; }

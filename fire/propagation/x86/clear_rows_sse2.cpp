@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fire/propagation_clear.h"
-#include "fire/propagation_rows.h"
+#include "fire/host_area.h"
+#include "fire/propagation/rows.h"
+#include "fire/propagation/x86/clear_rows.h"
 
 namespace brandolis {
 
@@ -16,13 +17,6 @@ namespace {
 // cache for the host). Above it, streaming stores save the read of every line
 // that a plain store would first fetch.
 constexpr uint64_t streamingFromBytes = uint64_t(16) << 20;
-
-// Host row r, as hostRow gives it; kept local so that nothing inline is shared
-// with files built for other instruction sets.
-uint32_t* rowStart(uint32_t* origin, int32_t pitch, int32_t r) {
-    const uintptr_t offset = uintptr_t(intptr_t(r)) * uintptr_t(intptr_t(pitch)) * sizeof(uint32_t);
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(origin) + offset);
-}
 
 void clearStreaming(uint32_t* p, uint64_t cells) {
     uint64_t n = cells;
@@ -52,9 +46,9 @@ void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t 
     }
     if (pitch == width || pitch == -int64_t(width)) {
         // Rows without gaps between them: one span.
-        clearStreaming(pitch > 0 ? origin : rowStart(origin, pitch, rows - 1), uint64_t(width) * uint64_t(rows));
+        clearStreaming(pitch > 0 ? origin : hostRow(origin, pitch, rows - 1), uint64_t(width) * uint64_t(rows));
     } else {
-        for (int32_t r = 0; r < rows; ++r) clearStreaming(rowStart(origin, pitch, r), uint64_t(width));
+        for (int32_t r = 0; r < rows; ++r) clearStreaming(hostRow(origin, pitch, r), uint64_t(width));
     }
     // Streaming stores are weakly ordered: make them visible before returning.
     _mm_sfence();

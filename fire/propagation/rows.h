@@ -18,13 +18,14 @@
 //
 // Vector files include this header for its types and constants only: an inline
 // function compiled there with wider instructions could be the copy the linker
-// keeps for every file.
+// keeps for every file. tests/check_kernel_symbols.sh reads their objects to
+// hold them to it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "fire/propagation_paths.h"
+#include "fire/propagation/propagation.h"
 
 namespace brandolis {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fire/propagation_rows.h"
+#include "fire/propagation/rows.h"
 
 namespace brandolis {
 

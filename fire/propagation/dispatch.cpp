@@ -2,8 +2,8 @@
 // CPU offers, best first; tests and benchmarks may force another.
 #include <atomic>
 
-#include "fire/propagation_cpu.h"
-#include "fire/propagation_paths.h"
+#include "fire/propagation/cpu_features.h"
+#include "fire/propagation/propagation.h"
 
 namespace brandolis {
 

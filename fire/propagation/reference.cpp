@@ -1,7 +1,10 @@
-// The propagation pass as defined: one cell at a time, in the defining order.
-#include "fire/propagation.h"
+// The propagation pass as defined, one cell at a time in the defining order,
+// and the reference path: that pass, then every visible row copied out.
+#include "fire/propagation/reference.h"
 
 #include <cstddef>
+
+#include "fire/host_area.h"
 
 namespace brandolis {
 
@@ -34,6 +37,11 @@ void propagateReference(uint32_t* buffer, int32_t width, int32_t height, int32_t
             buffer[f - w] = (means[0] << 16) | (means[1] << 8) | means[2];
         }
     }
+}
+
+void propagateFrameReference(const PropagationFrame& f) {
+    propagateReference(f.buffer, f.width, f.height, f.fireDepth, f.rule);
+    copyRowsToHost(f.buffer, f.width, f.origin, f.pitch, 0, f.height);
 }
 
 }  // namespace brandolis
