@@ -32,7 +32,7 @@ BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
 
 # What the brandolis host program builds on (audio, GIF, PNG, FFT, SDL2), and
 # the virtual display and screenshot tools its live-window test uses.
-HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev xvfb xauth imagemagick)
+HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev xvfb xauth imagemagick ffmpeg)
 
 # configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
 configure_and_build() {

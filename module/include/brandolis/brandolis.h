@@ -19,6 +19,10 @@
  *
  * Failure: nothing is reported. Every entry point returns 1. The module checks
  * none of the host's pointers: the host guarantees them, as told below.
+ *
+ * Where it lives: installed as <libdir>/brandolis/brandolis.so, the directory
+ * that `pkg-config --variable=plugindir brandolis` names; on Windows the host
+ * loads brandolis.dll from wherever it keeps its modules.
  */
 #ifndef BRANDOLIS_BRANDOLIS_H
 #define BRANDOLIS_BRANDOLIS_H
@@ -72,11 +76,17 @@ typedef int32_t(BRANDOLIS_CALL *BrandolisLoadSettings)(const char *fileName);
  * 28 bytes; where pointers are wider the pointer fields take their natural
  * width and the order stays. */
 typedef struct ModuleRecord {
-    uint32_t version;          /* 0 */
-    const char *displayName;   /* "Brandolis" */
-    uint32_t requiredData;     /* 2 */
+    /* 0: the number of this interface, not of a release; a host drives only a
+     * module whose number it knows. */
+    uint32_t version;
+    /* "Brandolis": the name a host shows for the module. */
+    const char *displayName;
+    /* 2: the module reads both level arrays of the FrameData, so the host
+     * fills both on every frame. */
+    uint32_t requiredData;
     BrandolisStart start;
     BrandolisDrawFrame drawFrame;
+    /* Has no effect: a host may call it at any time, or never. */
     BrandolisStubEntry stubEntry;
     BrandolisLoadSettings loadSettings;
 } ModuleRecord;
