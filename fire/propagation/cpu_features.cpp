@@ -1,43 +1,52 @@
-// CPU identification for the propagation paths: CPUID and XGETBV on x86.
+// CPU identification for the propagation paths: CPUID and XGETBV on x86, and
+// what their answers mean.
 #include "fire/propagation/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
-#include <cstdint>
-
 namespace brandolis {
-
-#if defined(__i386__) || defined(__x86_64__)
 
 namespace {
 
-// The register state the system saves on a switch (XCR0); only asked when the
-// CPU says the system has enabled XGETBV.
-uint64_t enabledRegisterState() {
-    uint32_t low, high;
-    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (uint64_t(high) << 32) | low;
-}
+constexpr bool bit(uint64_t value, unsigned n) { return ((value >> n) & 1u) != 0; }
 
 }  // namespace
 
-CpuVectorSupport detectCpuVectorSupport() {
+CpuVectorSupport decodeCpuFeatures(const CpuIdentification& id) {
     CpuVectorSupport support{};
+    support.sse2 = bit(id.leaf1Edx, 26);
+    const bool osSavesState = bit(id.leaf1Ecx, 27);  // OSXSAVE: XGETBV may be asked
+    const bool avx = bit(id.leaf1Ecx, 28);
+    const bool ymmSaved = osSavesState && (id.xcr0 & 0x6u) == 0x6u;
+    if (!avx || !ymmSaved || id.maxLeaf < 7) return support;
+    support.avx2 = bit(id.leaf7Ebx, 5);
+    const bool zmmSaved = (id.xcr0 & 0xE6u) == 0xE6u;  // and opmask, ZMM0-15 upper halves, ZMM16-31
+    support.avx512 = support.avx2 && zmmSaved && bit(id.leaf7Ebx, 16) && bit(id.leaf7Ebx, 30) && bit(id.leaf7Ebx, 31);
+    return support;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+
+CpuVectorSupport detectCpuVectorSupport() {
+    CpuIdentification id{};
     unsigned eax, ebx, ecx, edx;
     // __get_cpuid also answers 0 where a 32-bit CPU has no CPUID at all.
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return support;
-    support.sse2 = (edx & (1u << 26)) != 0;
-
-    const bool osSavesState = (ecx & (1u << 27)) != 0;
-    const bool avx = (ecx & (1u << 28)) != 0;
-    // AVX needs the XMM and YMM halves (bits 1 and 2) saved by the system.
-    if (!osSavesState || !avx || (enabledRegisterState() & 0x6u) != 0x6u) return support;
-    if (__get_cpuid_max(0, nullptr) < 7) return support;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    support.avx2 = (ebx & (1u << 5)) != 0;
-    return support;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return {};
+    id.leaf1Ecx = ecx;
+    id.leaf1Edx = edx;
+    id.maxLeaf = __get_cpuid_max(0, nullptr);
+    if ((ecx & (1u << 27)) != 0) {
+        uint32_t low, high;
+        __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        id.xcr0 = (uint64_t(high) << 32) | low;
+    }
+    if (id.maxLeaf >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        id.leaf7Ebx = ebx;
+    }
+    return decodeCpuFeatures(id);
 }
 
 #else
