@@ -74,8 +74,7 @@ std::vector<std::string> directoryEntries(const std::string& dir) {
 }
 
 // The text as lines: content without its line end, and the end ("\n",
-// "\r\n", or for a last line without a line feed "\r" or ""). A last line's
-// final carriage return counts as its line end, as the reader takes it.
+// "\r\n", "\r", or "" for a last line without one), as the reader takes them.
 struct Line {
     std::string_view content, end;
     bool operator==(const Line&) const = default;
@@ -84,20 +83,28 @@ struct Line {
 std::vector<Line> linesOf(std::string_view text) {
     std::vector<Line> lines;
     while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        if (lf == std::string_view::npos) {
-            const size_t cut = text.back() == '\r' ? text.size() - 1 : text.size();
-            lines.push_back({text.substr(0, cut), text.substr(cut)});
+        const size_t cut = text.find_first_of("\r\n");
+        if (cut == std::string_view::npos) {
+            lines.push_back({text, {}});
             break;
         }
-        const size_t cut = lf > 0 && text[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.push_back({text.substr(0, cut), text.substr(cut, lf + 1 - cut)});
-        text.remove_prefix(lf + 1);
+        const size_t next = text.compare(cut, 2, "\r\n") == 0 ? cut + 2 : cut + 1;
+        lines.push_back({text.substr(0, cut), text.substr(cut, next - cut)});
+        text.remove_prefix(next);
     }
     return lines;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A; }
+
+// [begin, end) as the reader takes a name or value: blanks dropped at both
+// ends, then cut at a NUL.
+void field(std::string_view line, size_t& begin, size_t& end) {
+    while (begin < end && blank(line[begin])) ++begin;
+    while (end > begin && blank(line[end - 1])) --end;
+    const size_t nul = line.substr(begin, end - begin).find('\0');
+    if (nul != std::string_view::npos) end = begin + nul;
+}
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -112,24 +119,54 @@ constexpr std::string_view keys[] = {"Red(0-255)", "Green(0-255)", "Blue(0-255)"
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // Whether `after` is `before`, a line of one of our keys, with its value set
-// to "0": everything else on the line (blanks around '=', trailing blanks)
-// kept.
+// to "0": everything else on the line (blanks around '=', trailing blanks,
+// what follows a NUL) kept. A key line without '=' gets "=0" after its name.
 bool isKeyRewrittenToZero(std::string_view before, std::string_view after) {
-    const size_t equals = before.find('=');
-    if (equals == std::string_view::npos) return false;
+    const size_t equals = std::min(before.find('='), before.size());
     size_t nameBegin = 0, nameEnd = equals;
     while (nameBegin < nameEnd && blank(before[nameBegin])) ++nameBegin;
-    while (nameEnd > nameBegin && blank(before[nameEnd - 1])) --nameEnd;
+    if (nameBegin < nameEnd && (before[nameBegin] == ';' || before[nameBegin] == '[')) return false;
+    field(before, nameBegin, nameEnd);
     const std::string_view name = before.substr(nameBegin, nameEnd - nameBegin);
     bool ours = false;
     for (std::string_view key : keys) ours |= sameNameIgnoringCase(name, key);
     if (!ours) return false;
+    if (equals == before.size()) {
+        return after == std::string(before.substr(0, nameEnd)) + "=0" + std::string(before.substr(nameEnd));
+    }
     size_t valueBegin = equals + 1, valueEnd = before.size();
-    while (valueBegin < valueEnd && blank(before[valueBegin])) ++valueBegin;
-    while (valueEnd > valueBegin && blank(before[valueEnd - 1])) --valueEnd;
+    field(before, valueBegin, valueEnd);
     const std::string expected =
         std::string(before.substr(0, valueBegin)) + "0" + std::string(before.substr(valueEnd));
     return after == expected;
+}
+
+// A UTF-16 file as bytes the line checks can read: units below 0x80 as
+// themselves, every other unit (and an odd last byte) as 0x80 and four hex
+// digits, which hold no line end, blank or NUL.
+std::string narrowed(std::string_view file) {
+    const bool little = file.starts_with("\xFF\xFE"), big = file.starts_with("\xFE\xFF");
+    if (!little && !big) return std::string(file);
+    std::string out;
+    char hex[8];
+    for (size_t at = 2; at + 1 < file.size(); at += 2) {
+        const unsigned first = static_cast<unsigned char>(file[at]);
+        const unsigned second = static_cast<unsigned char>(file[at + 1]);
+        const unsigned unit = big ? first << 8 | second : second << 8 | first;
+        if (unit < 0x80) {
+            out += char(unit);
+        } else {
+            std::snprintf(hex, sizeof hex, "%04X", unit);
+            out += '\x80';
+            out += hex;
+        }
+    }
+    // An odd last byte belongs to no unit and must stay the last byte.
+    if (file.size() % 2 != 0) {
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(file.back()));
+        return std::string(file.substr(0, 2)) + out + "\x80odd" + hex;
+    }
+    return std::string(file.substr(0, 2)) + out;
 }
 
 // A line the module may add: one of our keys set to 0, or our section's header.
@@ -143,16 +180,29 @@ bool isAddedLine(std::string_view content) {
 
 // Whether `after` is `before` changed only as a load may change it.
 bool onlyOurLinesChanged(std::string_view before, std::string_view after) {
+    const bool utf16 = before.starts_with("\xFF\xFE") || before.starts_with("\xFE\xFF");
+    if (utf16) {
+        // A UTF-16 file stays UTF-16, in its own byte order.
+        if (!after.starts_with(before.substr(0, 2))) return false;
+        before.remove_prefix(2);
+        after.remove_prefix(2);
+    }
+    // An odd last byte of a UTF-16 file stays the last byte.
+    const size_t odd = utf16 ? before.find("\x80odd") : std::string_view::npos;
+    if (odd != std::string_view::npos) {
+        if (!after.ends_with(before.substr(odd))) return false;
+        after.remove_suffix(before.size() - odd);
+        before.remove_suffix(before.size() - odd);
+    }
     const std::vector<Line> old = linesOf(before), now = linesOf(after);
     size_t i = 0;
     for (size_t j = 0; j < now.size(); ++j) {
         if (i < old.size()) {
             const Line& o = old[i];
             const Line& n = now[j];
-            // The last line may gain a line feed when a line is added after
-            // it: a whole line end, or one completing its carriage return.
-            const bool lastUnended = i + 1 == old.size() && (o.end.empty() || o.end == "\r");
-            const bool endKept = n.end == o.end || (lastUnended && (o.end.empty() || n.end == "\r\n"));
+            // The last line may gain a line end when a line is added after it.
+            const bool lastUnended = i + 1 == old.size() && o.end.empty();
+            const bool endKept = n.end == o.end || lastUnended;
             if (endKept && (n.content == o.content || isKeyRewrittenToZero(o.content, n.content))) {
                 ++i;
                 continue;
@@ -204,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkDerivedValues(first);
 
     const std::string after = readFile(file);
-    if (!onlyOurLinesChanged(original, after)) fail("the load changed more than our keys' lines");
+    if (!onlyOurLinesChanged(narrowed(original), narrowed(after))) fail("the load changed more than our keys' lines");
     if (throughLink) {
         char target[64] = {};
         if (::readlink(link.c_str(), target, sizeof target - 1) < 0 || std::string_view(target) != "settings.ini") {

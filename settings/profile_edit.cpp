@@ -1,58 +1,64 @@
 // Profile text rewriting: changes one line, or adds one, and nothing else.
 #include "settings/profile_edit.h"
 
+#include "settings/profile_encoding.h"
 #include "settings/profile_text.h"
 
 namespace brandolis {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A; }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 bool isTrimmedName(std::string_view s) {
     return !s.empty() && !isBlank(s.front()) && !isBlank(s.back());
 }
 
-}  // namespace
-
-bool profileEntryStorable(std::string_view section, std::string_view key, std::string_view value) {
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
-    if (!isTrimmedName(section) || section.find(']') != std::string_view::npos) return false;
-    if (!isTrimmedName(key) || key.find('=') != std::string_view::npos) return false;
-    return key.front() != ';' && key.front() != '[';
+// text in the text's own kind of characters, one per byte.
+template <typename Unit>
+std::basic_string<Unit> widened(std::string_view text) {
+    std::basic_string<Unit> out;
+    for (const char c : text) out += Unit(static_cast<unsigned char>(c));
+    return out;
 }
 
-std::string profileTextWithValue(std::string_view text, std::string_view section,
-                                 std::string_view key, std::string_view value) {
+template <typename Unit>
+std::basic_string<Unit> withValue(std::basic_string_view<Unit> text, size_t start, std::string_view section,
+                                  std::string_view key, std::string_view value) {
+    using String = std::basic_string<Unit>;
     const ProfileLookup found = lookUpProfileKey(text, section, key);
-    const std::string_view lineEnd = profileLineEnd(text);
-    // What ends an unended last line before a line goes after it: a line
-    // feed alone where it already ends in a carriage return, which the reader
-    // takes as its line end.
-    const std::string_view completion = !text.empty() && text.back() == '\r' ? "\n" : lineEnd;
-    std::string result;
+    const std::basic_string_view<Unit> lineEnd = profileLineEnd(text);
+    String result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
     if (found.keyFound) {
         result.append(text.substr(0, found.valueBegin));
-        result.append(value);
+        if (!found.equalsFound) result += Unit('=');
+        result.append(widened<Unit>(value));
         result.append(text.substr(found.valueEnd));
         return result;
     }
 
-    std::string keyLine(key);
-    keyLine += '=';
-    keyLine.append(value);
+    String keyLine = widened<Unit>(key);
+    keyLine += Unit('=');
+    keyLine.append(widened<Unit>(value));
 
     if (found.sectionFound) {
         result.append(text.substr(0, found.insertAt));
         if (found.insertAfterBreak) {
             result.append(keyLine);
             result.append(lineEnd);
+            // A CR before the next line's LF would join the two into one line end.
+            if (lineEnd.size() == 1 && lineEnd[0] == '\r' && found.insertAt < text.size() &&
+                text[found.insertAt] == '\n') {
+                result += Unit('\n');
+            }
         } else {
-            result.append(completion);
+            result.append(lineEnd);
             result.append(keyLine);
         }
         result.append(text.substr(found.insertAt));
@@ -60,15 +66,39 @@ std::string profileTextWithValue(std::string_view text, std::string_view section
     }
 
     result.append(text);
-    const bool empty = text.size() == profileByteOrderMarkLength(text);
-    const bool ended = empty || text.back() == '\n';
-    if (!ended) result.append(completion);
-    result += '[';
-    result.append(section);
-    result += ']';
+    const bool empty = text.size() == start;
+    const bool ended = empty || text.back() == '\n' || text.back() == '\r';
+    if (!ended) result.append(lineEnd);
+    result += Unit('[');
+    result.append(widened<Unit>(section));
+    result += Unit(']');
     result.append(lineEnd);
     result.append(keyLine);
     if (ended) result.append(lineEnd);
+    return result;
+}
+
+}  // namespace
+
+bool profileEntryStorable(std::string_view section, std::string_view key, std::string_view value) {
+    if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || hasLineBreakOrNul(value)) return false;
+    if (!isTrimmedName(section) || section.find(']') != std::string_view::npos) return false;
+    if (!isTrimmedName(key) || key.find('=') != std::string_view::npos) return false;
+    return key.front() != ';' && key.front() != '[';
+}
+
+std::string profileTextWithValue(std::string_view file, std::string_view section, std::string_view key,
+                                 std::string_view value) {
+    const ProfileEncoding encoding = profileEncodingOf(file);
+    if (encoding == ProfileEncoding::bytes) {
+        return withValue(file, profileByteOrderMarkLength(file), section, key, value);
+    }
+    const std::u16string units = profileUnitsOf(file, encoding);
+    const std::u16string edited = withValue(std::u16string_view(units), 0, section, key, value);
+    std::string result(file.substr(0, 2));
+    appendProfileUnits(result, edited, encoding);
+    // An odd last byte, part of no unit, stays the last byte.
+    if (file.size() % 2 != 0) result += file.back();
     return result;
 }
 

@@ -1,4 +1,5 @@
-// The profile-file line scanner behind both reading and rewriting.
+// The profile-file line scanner behind both reading and rewriting, for byte
+// text and UTF-16 text alike.
 #include "settings/profile_text.h"
 
 namespace brandolis {
@@ -7,22 +8,43 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// [begin, end) with blanks trimmed from both sides.
-void trim(std::string_view text, size_t& begin, size_t& end) {
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
+template <typename Unit>
+bool isBlank(Unit c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+template <typename Unit>
+char32_t code(Unit c) {
+    if constexpr (sizeof(Unit) == 1) {
+        return static_cast<unsigned char>(c);
+    } else {
+        return c;
+    }
+}
 
-bool sameName(std::string_view a, std::string_view b) {
+char32_t lowerAscii(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+template <typename Unit>
+bool sameName(std::basic_string_view<Unit> a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (lowerAscii(code(a[i])) != lowerAscii(code(b[i]))) return false;
     }
     return true;
+}
+
+// A name or value in [begin, end): blanks dropped at both ends, then cut at
+// the first NUL (so blanks before a NUL stay part of it).
+template <typename Unit>
+void trimToField(std::basic_string_view<Unit> text, size_t& begin, size_t& end) {
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    for (size_t at = begin; at < end; ++at) {
+        if (text[at] == 0) {
+            end = at;
+            break;
+        }
+    }
 }
 
 // One line: its content [begin, end) without the line end, and where the
@@ -34,17 +56,91 @@ struct Line {
     bool ended;
 };
 
-Line lineAt(std::string_view text, size_t begin) {
-    const size_t lf = text.find('\n', begin);
-    if (lf == std::string_view::npos) {
-        // A last line that ends in a carriage return reads as if its line feed
-        // were there too: a writer that adds a line after it completes that
-        // line end, and the line must mean the same before and after.
-        const size_t end = text.size() > begin && text.back() == '\r' ? text.size() - 1 : text.size();
-        return {begin, end, text.size(), false};
+template <typename Unit>
+Line lineAt(std::basic_string_view<Unit> text, size_t begin) {
+    size_t end = begin;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end == text.size()) return {begin, end, end, false};
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    return {begin, end, end + (crlf ? 2 : 1), true};
+}
+
+template <typename Unit>
+size_t find(std::basic_string_view<Unit> text, char c, size_t begin, size_t end) {
+    for (size_t at = begin; at < end; ++at) {
+        if (text[at] == Unit(c)) return at;
     }
-    const size_t end = lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
-    return {begin, end, lf + 1, true};
+    return end;
+}
+
+template <typename Unit>
+ProfileLookup lookUp(std::basic_string_view<Unit> text, size_t start, std::string_view section,
+                     std::string_view key) {
+    ProfileLookup result{false, false, false, 0, 0, 0, true};
+    bool inSection = false;
+    for (size_t at = start; at < text.size();) {
+        const Line line = lineAt(text, at);
+        at = line.next;
+        size_t begin = line.begin;
+        while (begin < line.end && isBlank(text[begin])) ++begin;
+        if (begin == line.end || text[begin] == ';') continue;
+
+        if (text[begin] == '[') {
+            size_t close = line.end;
+            while (close > begin + 1 && text[close - 1] != ']') --close;
+            if (close > begin + 1) {
+                // Everything after the first section ends its scope.
+                if (inSection) break;
+                size_t nameBegin = begin + 1;
+                size_t nameEnd = close - 1;
+                trimToField(text, nameBegin, nameEnd);
+                if (sameName(text.substr(nameBegin, nameEnd - nameBegin), section)) {
+                    inSection = true;
+                    result.sectionFound = true;
+                    result.insertAt = line.next;
+                    result.insertAfterBreak = line.ended;
+                }
+                continue;
+            }
+        }
+        if (!inSection) continue;
+
+        const size_t equals = find(text, '=', begin, line.end);
+        // New keys go after the last line with an '=': a line without one
+        // is more likely a stray note than a setting.
+        if (equals < line.end) {
+            result.insertAt = line.next;
+            result.insertAfterBreak = line.ended;
+        }
+        size_t nameBegin = begin;
+        size_t nameEnd = equals;
+        trimToField(text, nameBegin, nameEnd);
+        if (!sameName(text.substr(nameBegin, nameEnd - nameBegin), key)) continue;
+
+        result.keyFound = true;
+        result.equalsFound = equals < line.end;
+        if (result.equalsFound) {
+            size_t valueBegin = equals + 1;
+            size_t valueEnd = line.end;
+            trimToField(text, valueBegin, valueEnd);
+            // An all-blank value trims to nothing where it starts, so a new
+            // value goes right after the '=' and its blanks.
+            result.valueBegin = valueBegin;
+            result.valueEnd = valueEnd;
+        } else {
+            result.valueBegin = result.valueEnd = nameEnd;
+        }
+        return result;
+    }
+    return result;
+}
+
+template <typename Unit>
+std::basic_string_view<Unit> lineEndOf(std::basic_string_view<Unit> text) {
+    static constexpr Unit ends[] = {'\r', '\n', 0};
+    const Line first = lineAt(text, 0);
+    if (!first.ended) return {ends + 1, 1};
+    return {ends + (text[first.end] == '\n' ? 1 : 0), first.next - first.end};
 }
 
 }  // namespace
@@ -54,58 +150,17 @@ size_t profileByteOrderMarkLength(std::string_view text) {
 }
 
 std::string_view profileLineEnd(std::string_view text) {
-    const size_t lf = text.find('\n');
-    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+    return lineEndOf(text.substr(profileByteOrderMarkLength(text)));
 }
 
-ProfileLookup lookUpProfileKey(std::string_view text, std::string_view section,
-                               std::string_view key) {
-    ProfileLookup result{false, false, 0, 0, 0, true};
-    bool inSection = false;
-    for (size_t at = profileByteOrderMarkLength(text); at < text.size();) {
-        const Line line = lineAt(text, at);
-        at = line.next;
-        size_t begin = line.begin;
-        size_t end = line.end;
-        trim(text, begin, end);
-        if (begin == end || text[begin] == ';') continue;
+std::u16string_view profileLineEnd(std::u16string_view text) { return lineEndOf(text); }
 
-        if (text[begin] == '[') {
-            // Everything after the first section ends its scope.
-            if (inSection) break;
-            size_t nameEnd = text.find(']', begin + 1);
-            if (nameEnd == std::string_view::npos || nameEnd > end) nameEnd = end;
-            size_t nameBegin = begin + 1;
-            trim(text, nameBegin, nameEnd);
-            if (sameName(text.substr(nameBegin, nameEnd - nameBegin), section)) {
-                inSection = true;
-                result.sectionFound = true;
-                result.insertAt = line.next;
-                result.insertAfterBreak = line.ended;
-            }
-            continue;
-        }
+ProfileLookup lookUpProfileKey(std::string_view text, std::string_view section, std::string_view key) {
+    return lookUp(text, profileByteOrderMarkLength(text), section, key);
+}
 
-        const size_t equals = text.find('=', begin);
-        if (!inSection || equals == std::string_view::npos || equals >= end) continue;
-        result.insertAt = line.next;
-        result.insertAfterBreak = line.ended;
-        size_t nameBegin = begin;
-        size_t nameEnd = equals;
-        trim(text, nameBegin, nameEnd);
-        if (sameName(text.substr(nameBegin, nameEnd - nameBegin), key)) {
-            size_t valueBegin = equals + 1;
-            size_t valueEnd = line.end;
-            // An all-blank value trims to the line's end, so a new value
-            // goes after the blanks.
-            trim(text, valueBegin, valueEnd);
-            result.keyFound = true;
-            result.valueBegin = valueBegin;
-            result.valueEnd = valueEnd;
-            return result;
-        }
-    }
-    return result;
+ProfileLookup lookUpProfileKey(std::u16string_view text, std::string_view section, std::string_view key) {
+    return lookUp(text, 0, section, key);
 }
 
 }  // namespace brandolis

@@ -1,0 +1,95 @@
+// Reads every sweep text with our own reader and compares each integer with
+// what the platform's reader returned for the same bytes. Prints every
+// disagreement and the number of texts per category; fails on any
+// disagreement that is not one of the deliberate differences.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "profile_sweep_cases.h"
+#include "settings/profile.h"
+#include "settings/profile_number.h"
+
+namespace {
+
+using namespace brandolis;
+using namespace brandolis::sweep;
+
+// Where our reader parts from the platform's on purpose (see the README's
+// settings section). Only one such difference can show in the sweep: a number
+// whose magnitude needs more than 32 bits reads as out of range here, where
+// the platform wraps it. The two others never reach it: files above the size
+// cap (16 MiB) are unusable here and never replaced, and the sweep runs under
+// the platform's default ANSI code page only.
+bool deliberateDifference(uint32_t ours, uint32_t) { return ours == profileNumberOutOfRange; }
+
+struct Tally {
+    int texts = 0;
+    int disagreements = 0;
+    int deliberate = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PLATFORM_RESULTS\n", argv[0]);
+        return 2;
+    }
+    std::ifstream platform(argv[1]);
+    std::string word;
+    size_t count = 0;
+    unsigned codePage = 0;
+    platform >> word >> count;
+    platform >> word >> codePage;
+    const std::vector<SweepCase> cases = profileSweepCases();
+    if (!platform || count != cases.size()) {
+        std::fprintf(stderr, "sweep: %s holds %zu results for %zu texts\n", argv[1], count, cases.size());
+        return 2;
+    }
+
+    char dir[] = "/tmp/brandolis-sweep-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return 2;
+    const std::string path = std::string(dir) + "/settings.ini";
+
+    std::map<std::string, Tally> tallies;
+    int failures = 0;
+    for (const SweepCase& c : cases) {
+        uint32_t theirs = 0;
+        if (!(platform >> theirs)) {
+            std::fprintf(stderr, "sweep: too few platform results\n");
+            return 2;
+        }
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || std::fwrite(c.text.data(), 1, c.text.size(), file) != c.text.size() ||
+            std::fclose(file) != 0) {
+            std::fprintf(stderr, "sweep: cannot write %s\n", path.c_str());
+            return 2;
+        }
+        const uint32_t ours = profileReadInt(sweepSection, sweepKey, sweepDefault, path.c_str());
+        Tally& tally = tallies[c.category];
+        ++tally.texts;
+        if (ours == theirs) continue;
+        if (deliberateDifference(ours, theirs)) {
+            ++tally.deliberate;
+            continue;
+        }
+        ++tally.disagreements;
+        ++failures;
+        std::printf("DISAGREE [%s] platform %u, ours %u: \"%s\"\n", c.category.c_str(), theirs, ours,
+                    cEscaped(c.text).c_str());
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
+
+    std::printf("%-28s %6s %9s %12s\n", "category", "texts", "deliberate", "disagreeing");
+    for (const auto& [category, tally] : tallies) {
+        std::printf("%-28s %6d %9d %12d\n", category.c_str(), tally.texts, tally.deliberate, tally.disagreements);
+    }
+    std::printf("%zu texts, code page %u: %d disagreements\n", cases.size(), codePage, failures);
+    return failures == 0 ? 0 : 1;
+}
