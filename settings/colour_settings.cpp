@@ -24,16 +24,14 @@ uint32_t loadChannel(const char* key, const char* fileName) {
 
 }  // namespace
 
-const ColourSettings& colourSettings() { return settings; }
-
-int32_t loadSettings(const char* fileName) {
-    // Each key is read, checked and corrected before the next is read.
-    settings.red = loadChannel("Red(0-255)", fileName);
-    settings.green = loadChannel("Green(0-255)", fileName);
-    settings.blue = loadChannel("Blue(0-255)", fileName);
+ColourSettings deriveColourSettings(uint32_t red, uint32_t green, uint32_t blue, const ColourSettings& previous) {
+    ColourSettings derived = previous;
+    derived.red = red;
+    derived.green = green;
+    derived.blue = blue;
 
     // Strictly greater, so a tie goes to the earlier channel.
-    const uint32_t channels[3] = {settings.red, settings.green, settings.blue};
+    const uint32_t channels[3] = {red, green, blue};
     uint32_t peak = 0;
     uint32_t dominant = 0;
     for (uint32_t channel = 0; channel < 3; ++channel) {
@@ -44,17 +42,27 @@ int32_t loadSettings(const char* fileName) {
     }
 
     if (peak > 0) {
-        settings.customColour = 1;
-        settings.channelPeak = peak;
-        settings.dominantChannel = dominant;
-        settings.seedColour = (settings.red & 0xFFu) << 16 | (settings.green & 0xFFu) << 8 |
-                              (settings.blue & 0xFFu);
+        derived.customColour = 1;
+        derived.channelPeak = peak;
+        derived.dominantChannel = dominant;
+        derived.seedColour = (red & 0xFFu) << 16 | (green & 0xFFu) << 8 | (blue & 0xFFu);
     } else {
         // seedColour keeps its value: nothing reads it without a custom colour.
-        settings.dominantChannel = 0;
-        settings.customColour = 0;
-        settings.channelPeak = 255;
+        derived.dominantChannel = 0;
+        derived.customColour = 0;
+        derived.channelPeak = 255;
     }
+    return derived;
+}
+
+const ColourSettings& colourSettings() { return settings; }
+
+int32_t loadSettings(const char* fileName) {
+    // Each key is read, checked and corrected before the next is read.
+    const uint32_t red = loadChannel("Red(0-255)", fileName);
+    const uint32_t green = loadChannel("Green(0-255)", fileName);
+    const uint32_t blue = loadChannel("Blue(0-255)", fileName);
+    settings = deriveColourSettings(red, green, blue, settings);
     return 1;
 }
 

@@ -18,6 +18,13 @@ struct ColourSettings {
     uint32_t channelPeak;      // the largest setting, or 255 when all three are 0
 };
 
+// The ColourSettings a load gives from the three settings it read and
+// validated (each 0-255) and the record before the load: the largest setting
+// picks the dominant channel (a tie goes to the earlier of red, green, blue)
+// and the channel peak; all three at 0 give the default fire and keep the
+// previous seedColour, which nothing reads without a custom colour.
+ColourSettings deriveColourSettings(uint32_t red, uint32_t green, uint32_t blue, const ColourSettings& previous);
+
 // The module's one ColourSettings.
 const ColourSettings& colourSettings();
 

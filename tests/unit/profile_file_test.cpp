@@ -120,7 +120,7 @@ TEST_F(ProfileFile, AFailedWriteLeavesTheOriginal) {
 }
 
 TEST_F(ProfileFile, PermissionsStopTheWriterWhereTheyBindUs) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    if (::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: permission bits do not bind root";
     writeFile(path("read-only.ini"), before);
     ASSERT_EQ(::chmod(path("read-only.ini").c_str(), 0444), 0);
     setRed(path("read-only.ini"));

@@ -8,12 +8,11 @@
 
 #include "profile_data.h"
 #include "profile_temp_dir.h"
+#include "settings_load_cases.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis::testing {
 namespace {
-
-constexpr uint32_t earlierSeed = 0xABCDEF;
 
 class SettingsLoad : public TempDirTest {
 protected:
@@ -27,11 +26,7 @@ protected:
     }
 };
 
-struct Derived {
-    uint32_t red, green, blue, customColour, dominantChannel, channelPeak, seedColour;
-};
-
-void expectSettings(const Derived& want) {
+void expectSettings(const ColourSettings& want) {
     const ColourSettings& got = colourSettings();
     EXPECT_EQ(got.red, want.red);
     EXPECT_EQ(got.green, want.green);
@@ -42,56 +37,22 @@ void expectSettings(const Derived& want) {
     EXPECT_EQ(got.seedColour, want.seedColour);
 }
 
-std::string settingsText(const std::string& red, const std::string& green, const std::string& blue) {
-    return "[Brandolis]\nRed(0-255)=" + red + "\nGreen(0-255)=" + green + "\nBlue(0-255)=" + blue + "\n";
-}
-
-constexpr Derived allZero{0, 0, 0, 0, 0, 255, earlierSeed};
-
 TEST_F(SettingsLoad, ValidatesWritesBackAndDerives) {
-    struct Scenario {
-        const char* name;
-        std::optional<std::string> before;  // none: no file
-        Derived want;
-        std::optional<std::string> after;  // none: the file stays as it was
-    };
-    const Scenario scenarios[] = {
-        {"no file", std::nullopt, allZero, settingsText("0", "0", "0")},
-        {"no section", "[Other]\nRed(0-255)=9\n", allZero,
-         "[Other]\nRed(0-255)=9\n" + settingsText("0", "0", "0")},
-        {"some keys missing", "[Brandolis]\nGreen(0-255)=50\n", {0, 50, 0, 1, 1, 50, 0x003200},
-         "[Brandolis]\nGreen(0-255)=50\nRed(0-255)=0\nBlue(0-255)=0\n"},
-        {"all zero", settingsText("0", "0", "0"), allZero, std::nullopt},
-        {"default orange", settingsText("255", "96", "0"), {255, 96, 0, 1, 0, 255, 0xFF6000}, std::nullopt},
-        {"green and blue", settingsText("0", "80", "80"), {0, 80, 80, 1, 1, 80, 0x005050}, std::nullopt},
-        {"255 stays, 256 goes", settingsText("255", "256", "10"), {255, 0, 10, 1, 0, 255, 0xFF000A},
-         settingsText("255", "0", "10")},
-        {"999 like a missing key", settingsText("1", "2", "999"), {1, 2, 0, 1, 1, 2, 0x010200},
-         settingsText("1", "2", "0")},
-        {"negative", settingsText("-5", "3", "4"), {0, 3, 4, 1, 2, 4, 0x000304}, settingsText("0", "3", "4")},
-        {"beyond 32 bits", settingsText("4294967296", "0", "0"), allZero, settingsText("0", "0", "0")},
-        {"tie red and green", settingsText("100", "100", "50"), {100, 100, 50, 1, 0, 100, 0x646432}, std::nullopt},
-        {"tie green and blue", settingsText("0", "100", "100"), {0, 100, 100, 1, 1, 100, 0x006464}, std::nullopt},
-        {"blue only", settingsText("0", "0", "7"), {0, 0, 7, 1, 2, 7, 0x000007}, std::nullopt},
-        {"blue 1: nothing cools", settingsText("0", "0", "1"), {0, 0, 1, 1, 2, 1, 0x000001}, std::nullopt},
-        {"quoted and hex", settingsText("\"16\"", "0x20", "'0o60'"), {16, 32, 48, 1, 2, 48, 0x102030},
-         std::nullopt},
-    };
-    for (const Scenario& s : scenarios) {
+    for (const SettingsLoadCase& s : settingsLoadCases()) {
         SCOPED_TRACE(s.name);
         const std::string file = path(std::string(s.name) + ".ini");
         if (s.before) writeFile(file, *s.before);
-        setColourSettingsForTesting({0, 0, 0, earlierSeed, 0, 0, 0});
+        setColourSettingsForTesting(beforeEveryLoad);
 
         EXPECT_EQ(loadSettings(file.c_str()), 1);
-        expectSettings(s.want);
-        const std::string expectedFile = s.after ? *s.after : s.before.value_or("(no file)");
+        expectSettings(s.loaded);
+        const std::string expectedFile = s.posixAfter ? *s.posixAfter : s.before.value_or("(no file)");
         EXPECT_EQ(printableBytes(readBytes(file).value_or("(no file)")), printableBytes(expectedFile));
 
         // Everything is valid now: a second load gives the same and writes nothing.
         const ino_t inode = inodeOf(file);
         EXPECT_EQ(loadSettings(file.c_str()), 1);
-        expectSettings(s.want);
+        expectSettings(s.loaded);
         EXPECT_EQ(inodeOf(file), inode);
     }
 }
@@ -101,12 +62,15 @@ TEST_F(SettingsLoad, EachLoadStartsAfresh) {
         const char* name;
         std::string first;
         std::string second;
-        Derived want;
+        ColourSettings want;
     };
     const Sequence sequences[] = {
-        {"colour then empty file", settingsText("200", "0", "0"), "", {0, 0, 0, 0, 0, 255, 0xC80000}},
+        {"colour then empty file", settingsText("200", "0", "0"), "",
+         {.red = 0, .green = 0, .blue = 0, .seedColour = 0xC80000, .customColour = 0, .dominantChannel = 0,
+          .channelPeak = 255}},
         {"blue then red and green", settingsText("0", "0", "200"), settingsText("100", "50", "0"),
-         {100, 50, 0, 1, 0, 100, 0x643200}},
+         {.red = 100, .green = 50, .blue = 0, .seedColour = 0x643200, .customColour = 1, .dominantChannel = 0,
+          .channelPeak = 100}},
     };
     for (const Sequence& s : sequences) {
         SCOPED_TRACE(s.name);
@@ -124,7 +88,8 @@ TEST_F(SettingsLoad, EachLoadStartsAfresh) {
 TEST_F(SettingsLoad, AFailedWriteBackGoesUnnoticed) {
     // Long enough that the rewritten file cannot fit under the size cap.
     const std::string original = settingsText("300", "20", "0") + std::string(2048, ';') + "\n";
-    const Derived want{0, 20, 0, 1, 1, 20, 0x001400};
+    const ColourSettings want{.red = 0, .green = 20, .blue = 0, .seedColour = 0x001400, .customColour = 1,
+                              .dominantChannel = 1, .channelPeak = 20};
     writeFile(path("a.ini"), original);
     {
         FileSizeLimit limit(512);
@@ -151,9 +116,9 @@ TEST_F(SettingsLoad, AFailedWriteBackGoesUnnoticed) {
 }
 
 TEST_F(SettingsLoad, AMissingDirectoryIsNotCreated) {
-    setColourSettingsForTesting({0, 0, 0, earlierSeed, 0, 0, 0});
+    setColourSettingsForTesting(beforeEveryLoad);
     EXPECT_EQ(loadSettings(path("missing/a.ini").c_str()), 1);
-    expectSettings(allZero);
+    expectSettings(allZeroLoaded);
     EXPECT_TRUE(entries().empty());
 }
 

@@ -4,11 +4,10 @@
 
 #include "dll_host.h"
 #include "settings/colour_settings.h"
+#include "settings_load_cases.h"
 
 namespace brandolis::win32test {
 namespace {
-
-constexpr uint32_t earlierSeed = 0x123456;  // what a load without a custom colour must keep
 
 // The section's entries as the platform lists them, in file order, "|" between.
 std::string sectionEntries(const std::string& path) {
@@ -22,39 +21,6 @@ std::string sectionEntries(const std::string& path) {
     return entries;
 }
 
-struct LoadCase {
-    const char* name;
-    std::optional<std::string> file;  // nullopt: there is no file
-    ColourSettings loaded;
-    const char* entriesAfter;  // nullptr: the file's bytes stay as they were
-};
-
-const ColourSettings zerosLoaded{0, 0, 0, earlierSeed, 0, 0, 255};
-
-const LoadCase loadCases[] = {
-    {"no file", std::nullopt, zerosLoaded, "Red(0-255)=0|Green(0-255)=0|Blue(0-255)=0"},
-    {"empty file", "", zerosLoaded, "Red(0-255)=0|Green(0-255)=0|Blue(0-255)=0"},
-    {"other section only", "[Other]\r\nRed(0-255)=5\r\n", zerosLoaded,
-     "Red(0-255)=0|Green(0-255)=0|Blue(0-255)=0"},
-    {"all zero", "[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=0\r\nBlue(0-255)=0\r\n", zerosLoaded, nullptr},
-    {"default orange", "[Brandolis]\r\nRed(0-255)=255\r\nGreen(0-255)=96\r\nBlue(0-255)=0\r\n",
-     {255, 96, 0, 0xff6000, 1, 0, 255}, nullptr},
-    {"256 and 999 rejected", "[Brandolis]\r\nRed(0-255)=256\r\nGreen(0-255)=7\r\nBlue(0-255)=999\r\n",
-     {0, 7, 0, 0x000700, 1, 1, 7}, "Red(0-255)=0|Green(0-255)=7|Blue(0-255)=0"},
-    {"negative rejected", "[Brandolis]\r\nRed(0-255)=-1\r\nGreen(0-255)=0\r\nBlue(0-255)=9\r\n",
-     {0, 0, 9, 0x000009, 1, 2, 9}, "Red(0-255)=0|Green(0-255)=0|Blue(0-255)=9"},
-    {"one key missing", "[Brandolis]\r\nRed(0-255)=10\r\nBlue(0-255)=30\r\n",
-     {10, 0, 30, 0x0a001e, 1, 2, 30}, "Red(0-255)=10|Blue(0-255)=30|Green(0-255)=0"},
-    {"tie goes to red", "[Brandolis]\r\nRed(0-255)=100\r\nGreen(0-255)=100\r\nBlue(0-255)=50\r\n",
-     {100, 100, 50, 0x646432, 1, 0, 100}, nullptr},
-    {"tie goes to green", "[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=100\r\nBlue(0-255)=100\r\n",
-     {0, 100, 100, 0x006464, 1, 1, 100}, nullptr},
-    {"teal", "[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=80\r\nBlue(0-255)=80\r\n",
-     {0, 80, 80, 0x005050, 1, 1, 80}, nullptr},
-    {"blue one", "[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=0\r\nBlue(0-255)=1\r\n",
-     {0, 0, 1, 0x000001, 1, 2, 1}, nullptr},
-};
-
 void expectSettings(const ColourSettings& actual, const ColourSettings& expected) {
     EXPECT_EQ(actual.red, expected.red);
     EXPECT_EQ(actual.green, expected.green);
@@ -66,18 +32,18 @@ void expectSettings(const ColourSettings& actual, const ColourSettings& expected
 }
 
 TEST(Win32Settings, LoadDerivesAndWritesBack) {
-    for (const LoadCase& c : loadCases) {
+    for (const testing::SettingsLoadCase& c : testing::settingsLoadCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = scratchPath("load.ini");
-        if (c.file) writeTextFile(path, *c.file);
-        setColourSettingsForTesting({0, 0, 0, earlierSeed, 0, 0, 0});
+        if (c.before) writeTextFile(path, *c.before);
+        setColourSettingsForTesting(testing::beforeEveryLoad);
 
         EXPECT_EQ(loadSettings(path.c_str()), 1);
         expectSettings(colourSettings(), c.loaded);
-        if (c.entriesAfter == nullptr) {
-            EXPECT_EQ(readTextFile(path), *c.file);
+        if (c.platformEntriesAfter == nullptr) {
+            EXPECT_EQ(readTextFile(path), *c.before);
         } else {
-            EXPECT_EQ(sectionEntries(path), c.entriesAfter);
+            EXPECT_EQ(sectionEntries(path), c.platformEntriesAfter);
         }
 
         // The values written back are valid: a second load writes nothing more.
@@ -97,9 +63,12 @@ TEST(Win32Settings, EachLoadReplacesThePrevious) {
     };
     const Sequence sequences[] = {
         {"[Brandolis]\r\nRed(0-255)=200\r\nGreen(0-255)=0\r\nBlue(0-255)=0\r\n", "",
-         {0, 0, 0, 0xc80000, 0, 0, 255}},
+         {.red = 0, .green = 0, .blue = 0, .seedColour = 0xc80000, .customColour = 0, .dominantChannel = 0,
+          .channelPeak = 255}},
         {"[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=0\r\nBlue(0-255)=200\r\n",
-         "[Brandolis]\r\nRed(0-255)=100\r\nGreen(0-255)=50\r\nBlue(0-255)=0\r\n", {100, 50, 0, 0x643200, 1, 0, 100}},
+         "[Brandolis]\r\nRed(0-255)=100\r\nGreen(0-255)=50\r\nBlue(0-255)=0\r\n",
+         {.red = 100, .green = 50, .blue = 0, .seedColour = 0x643200, .customColour = 1, .dominantChannel = 0,
+          .channelPeak = 100}},
     };
     for (const Sequence& s : sequences) {
         const std::string first = scratchPath("first.ini"), second = scratchPath("second.ini");
