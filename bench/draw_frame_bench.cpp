@@ -58,9 +58,11 @@ struct Pixels {
 
 // A load of zeros: the default red and orange fire, cooling where red is below
 // 127. It has no blue, which the vector kernels leave alone.
-constexpr ColourSettings defaultFire{0, 0, 0, 0, 0, 0, 255};
+constexpr ColourSettings defaultFire{.red = 0, .green = 0, .blue = 0, .seedColour = 0, .customColour = 0,
+                                     .dominantChannel = 0, .channelPeak = 255};
 // A custom colour with all three channels, for the kernels' full work.
-constexpr ColourSettings threeChannelFire{200, 120, 60, 0xC8783C, 1, 0, 200};
+constexpr ColourSettings threeChannelFire{.red = 200, .green = 120, .blue = 60, .seedColour = 0xC8783C,
+                                          .customColour = 1, .dominantChannel = 0, .channelPeak = 200};
 
 void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours) {
     if (!setPropagationPathForTesting(path)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fire/propagation/propagation.h"
+#include "colours_for.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {
@@ -237,7 +238,7 @@ TEST_P(FastPathMatchesReference, OnLargeAreas) {
         Scenario s{};
         s.sizes[0] = s.sizes[1] = size;
         s.pictureSeed = 7;
-        const ColourSettings colours{0, 0, 0, 0, 0, 0, 255};
+        const ColourSettings colours = coloursFor(0, 0, 0);
         s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
         const auto want = play(s, PropagationPath::reference);
         const auto got = play(s, path);

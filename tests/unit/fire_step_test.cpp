@@ -9,13 +9,14 @@
 #include "fire/fire_step.h"
 #include "fire/ignition.h"
 #include "fire/propagation/reference.h"
+#include "colours_for.h"
 #include "every_path_fixture.h"
 #include "fire_examples.h"
 
 namespace brandolis::testing {
 namespace {
 
-constexpr ColourSettings loadedZeros{0, 0, 0, 0, 0, 0, 255};  // what a load of 0, 0, 0 gives
+const ColourSettings loadedZeros = coloursFor(0, 0, 0);
 
 TEST(FireStepLevels, PairsGivePeakAndBias) {
     struct Case { uint8_t first, second; uint32_t peak; int32_t bias; };
@@ -179,7 +180,7 @@ TEST_P(FireStepTest, EightByOneSequence) {
 }
 
 TEST_P(FireStepTest, CustomColourTakesEveryIgnition) {
-    ColourSettings colours{10, 20, 30, 0x0A141E, 1, 2, 30};
+    ColourSettings colours = coloursFor(10, 20, 30);
     setColourSettingsForTesting(colours);
     HostArea area(40, 3, 40);
     const auto data = frameDataWithLevels(255, 255);

@@ -16,6 +16,7 @@
 #include "fire/propagation/reference.h"
 #include "fire/propagation/propagation.h"
 #include "fire/propagation/rows.h"
+#include "colours_for.h"
 #include "every_path_fixture.h"
 
 namespace brandolis::testing {
@@ -158,8 +159,8 @@ std::vector<std::vector<uint32_t>> drawArrival(const Arrival& a, PropagationPath
 }
 
 TEST_P(EveryPath, ChannelsTurningUpHigherUp) {
-    constexpr ColourSettings defaults{0, 0, 0, 0, 0, 0, 255};
-    constexpr ColourSettings greenOnly{0, 200, 0, 0x00C800, 1, 1, 200};
+    const ColourSettings defaults = coloursFor(0, 0, 0);
+    const ColourSettings greenOnly = coloursFor(0, 200, 0);
     const Arrival arrivals[] = {
         {"blue in the top row", 40, 30, 0, 0, 0, 40, 0x0000FF, defaults},
         {"blue and green in the upper half", 40, 30, 0, 14, 0, 40, 0x00FFFF, defaults},
