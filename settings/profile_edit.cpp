@@ -94,11 +94,21 @@ std::string profileTextWithValue(std::string_view file, std::string_view section
         return withValue(file, profileByteOrderMarkLength(file), section, key, value);
     }
     const std::u16string units = profileUnitsOf(file, encoding);
-    const std::u16string edited = withValue(std::u16string_view(units), 0, section, key, value);
+    std::u16string edited = withValue(std::u16string_view(units), 0, section, key, value);
     std::string result(file.substr(0, 2));
+    if (file.size() % 2 != 0) {
+        // An odd last byte, part of no unit, stays the last byte. The Windows
+        // reader takes it for a unit whose other byte lies past the end of the
+        // file, so what we wrote must not run into it: the units end with a
+        // line end.
+        if (edited.empty() || (edited.back() != '\n' && edited.back() != '\r')) {
+            edited.append(profileLineEnd(std::u16string_view(edited)));
+        }
+        appendProfileUnits(result, edited, encoding);
+        result += file.back();
+        return result;
+    }
     appendProfileUnits(result, edited, encoding);
-    // An odd last byte, part of no unit, stays the last byte.
-    if (file.size() % 2 != 0) result += file.back();
     return result;
 }
 

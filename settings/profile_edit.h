@@ -19,7 +19,8 @@ bool profileEntryStorable(std::string_view section, std::string_view key, std::s
 // section's last key line; a missing section is appended as "[section]" and
 // the key line. New lines take the text's line end, and a text without a
 // final line end stays without one. A UTF-16 file stays UTF-16 in its byte
-// order, with its byte-order mark (the value's bytes become one unit each).
+// order, with its byte-order mark (the value's bytes become one unit each); an
+// odd last byte stays the last byte, after a line end.
 // Expects profileEntryStorable(section, key, value).
 std::string profileTextWithValue(std::string_view file, std::string_view section, std::string_view key,
                                  std::string_view value);

@@ -1,7 +1,8 @@
 // Reads every sweep text with our own reader and compares each integer with
 // what the platform's reader returned for the same bytes. Prints every
 // disagreement and the number of texts per category; fails on any
-// disagreement that is not one of the deliberate differences.
+// disagreement that is not one of the deliberate differences, and on any text
+// where the platform does not read 0 after our writer set the key to "0".
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,8 @@ struct Tally {
     int texts = 0;
     int disagreements = 0;
     int deliberate = 0;
+    int corrected = 0;     // texts our writer corrected
+    int notCorrected = 0;  // of those, where the platform then did not read 0
 };
 
 }  // namespace
@@ -58,9 +61,11 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Tally> tallies;
     int failures = 0;
+    int notCorrected = 0;
     for (const SweepCase& c : cases) {
         uint32_t theirs = 0;
-        if (!(platform >> theirs)) {
+        std::string afterCorrection;
+        if (!(platform >> theirs >> afterCorrection)) {
             std::fprintf(stderr, "sweep: too few platform results\n");
             return 2;
         }
@@ -73,6 +78,15 @@ int main(int argc, char** argv) {
         const uint32_t ours = profileReadInt(sweepSection, sweepKey, sweepDefault, path.c_str());
         Tally& tally = tallies[c.category];
         ++tally.texts;
+        if (afterCorrection != "-") {
+            ++tally.corrected;
+            if (afterCorrection != "0") {
+                ++tally.notCorrected;
+                ++notCorrected;
+                std::printf("NOT CORRECTED [%s] platform reads %s after our writer set the key to 0: \"%s\"\n",
+                            c.category.c_str(), afterCorrection.c_str(), cEscaped(c.text).c_str());
+            }
+        }
         if (ours == theirs) continue;
         if (deliberateDifference(ours, theirs)) {
             ++tally.deliberate;
@@ -86,10 +100,13 @@ int main(int argc, char** argv) {
     std::remove(path.c_str());
     ::rmdir(dir);
 
-    std::printf("%-28s %6s %9s %12s\n", "category", "texts", "deliberate", "disagreeing");
+    std::printf("%-26s %6s %10s %11s %9s %13s\n", "category", "texts", "deliberate", "disagreeing", "corrected",
+                "not corrected");
     for (const auto& [category, tally] : tallies) {
-        std::printf("%-28s %6d %9d %12d\n", category.c_str(), tally.texts, tally.deliberate, tally.disagreements);
+        std::printf("%-26s %6d %10d %11d %9d %13d\n", category.c_str(), tally.texts, tally.deliberate,
+                    tally.disagreements, tally.corrected, tally.notCorrected);
     }
-    std::printf("%zu texts, code page %u: %d disagreements\n", cases.size(), codePage, failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("%zu texts, code page %u: %d disagreements, %d not corrected\n", cases.size(), codePage, failures,
+                notCorrected);
+    return failures == 0 && notCorrected == 0 ? 0 : 1;
 }
