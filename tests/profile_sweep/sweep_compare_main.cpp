@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
         }
         if (ours == theirs) continue;
         if (deliberateDifference(ours, theirs)) {
-            ++tally.deliberate;
+            // A few examples per category, so that what passes as deliberate can be seen.
+            if (++tally.deliberate <= 3) {
+                std::printf("deliberate [%s] platform %u, ours %u: \"%s\"\n", c.category.c_str(), theirs, ours,
+                            cEscaped(c.text).c_str());
+            }
             continue;
         }
         ++tally.disagreements;
