@@ -8,14 +8,12 @@ namespace brandolis {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A; }
-
 bool hasLineBreakOrNul(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 bool isTrimmedName(std::string_view s) {
-    return !s.empty() && !isBlank(s.front()) && !isBlank(s.back());
+    return !s.empty() && !isProfileBlank(profileCharCode(s.front())) && !isProfileBlank(profileCharCode(s.back()));
 }
 
 // text in the text's own kind of characters, one per byte.

@@ -11,17 +11,8 @@ namespace brandolis {
 
 namespace {
 
-template <typename Unit>
-uint32_t code(Unit c) {
-    if constexpr (sizeof(Unit) == 1) {
-        return static_cast<unsigned char>(c);
-    } else {
-        return c;
-    }
-}
-
 // The value of c as a digit, or a value no base accepts.
-uint32_t digitValue(uint32_t c) {
+uint32_t digitValue(char32_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
@@ -31,7 +22,7 @@ uint32_t digitValue(uint32_t c) {
 template <typename Unit>
 uint32_t basePrefix(std::basic_string_view<Unit> value) {
     if (value.size() < 2 || value[0] != '0') return 10;
-    switch (code(value[1])) {
+    switch (profileCharCode(value[1])) {
         case 'x': return 16;
         case 'b': return 2;
         case 'o': return 8;
@@ -55,7 +46,7 @@ template <typename Unit>
 uint32_t numberOf(std::basic_string_view<Unit> value, int32_t defaultValue) {
     value = asBuffered(value);
     if (value.empty()) return uint32_t(defaultValue);
-    while (!value.empty() && code(value.front()) <= 0x20) value.remove_prefix(1);
+    while (!value.empty() && profileCharCode(value.front()) <= 0x20) value.remove_prefix(1);
 
     bool negative = false;
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
@@ -67,7 +58,7 @@ uint32_t numberOf(std::basic_string_view<Unit> value, int32_t defaultValue) {
 
     uint64_t magnitude = 0;
     for (const Unit c : value) {
-        const uint32_t digit = digitValue(code(c));
+        const uint32_t digit = digitValue(profileCharCode(c));
         if (digit >= base) break;
         magnitude = magnitude * base + digit;
         // The Windows reader wraps such numbers modulo 2^32 (4294967296 reads

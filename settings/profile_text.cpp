@@ -10,16 +10,7 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 template <typename Unit>
 bool isBlank(Unit c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
-}
-
-template <typename Unit>
-char32_t code(Unit c) {
-    if constexpr (sizeof(Unit) == 1) {
-        return static_cast<unsigned char>(c);
-    } else {
-        return c;
-    }
+    return isProfileBlank(profileCharCode(c));
 }
 
 char32_t lowerAscii(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
@@ -28,7 +19,7 @@ template <typename Unit>
 bool sameName(std::basic_string_view<Unit> a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(code(a[i])) != lowerAscii(code(b[i]))) return false;
+        if (lowerAscii(profileCharCode(a[i])) != lowerAscii(profileCharCode(b[i]))) return false;
     }
     return true;
 }

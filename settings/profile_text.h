@@ -7,6 +7,13 @@
 
 namespace brandolis {
 
+// A character of profile text (a byte, or a UTF-16 unit) as a number.
+inline char32_t profileCharCode(char c) { return static_cast<unsigned char>(c); }
+inline char32_t profileCharCode(char16_t c) { return c; }
+
+// The blanks that surround names and values: space, tab, \v, \f and 0x1A.
+inline bool isProfileBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A; }
+
 // Where a lookup landed in the text. Offsets count characters of the text
 // given (bytes, or UTF-16 units).
 struct ProfileLookup {

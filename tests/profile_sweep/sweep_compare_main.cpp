@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
                 ++tally.notCorrected;
                 ++notCorrected;
                 std::printf("NOT CORRECTED [%s] platform reads %s after our writer set the key to 0: \"%s\"\n",
-                            c.category.c_str(), afterCorrection.c_str(), cEscaped(c.text).c_str());
+                            c.category.c_str(), afterCorrection.c_str(), testing::printableBytes(c.text).c_str());
             }
         }
         if (ours == theirs) continue;
@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
             // A few examples per category, so that what passes as deliberate can be seen.
             if (++tally.deliberate <= 3) {
                 std::printf("deliberate [%s] platform %u, ours %u: \"%s\"\n", c.category.c_str(), theirs, ours,
-                            cEscaped(c.text).c_str());
+                            testing::printableBytes(c.text).c_str());
             }
             continue;
         }
         ++tally.disagreements;
         ++failures;
         std::printf("DISAGREE [%s] platform %u, ours %u: \"%s\"\n", c.category.c_str(), theirs, ours,
-                    cEscaped(c.text).c_str());
+                    testing::printableBytes(c.text).c_str());
     }
     std::remove(path.c_str());
     ::rmdir(dir);

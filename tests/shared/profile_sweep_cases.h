@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "profile_data.h"
 
 namespace brandolis::sweep {
 
@@ -20,23 +21,6 @@ struct SweepCase {
     std::string category;
     std::string text;  // the whole file
 };
-
-// The text with C escapes, for messages: printable ASCII as it is (backslash
-// and double quote escaped), everything else as \n \r \t or \xHH.
-inline std::string cEscaped(const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        char hex[8];
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c < 0x20 || c >= 0x7F) out += (std::snprintf(hex, sizeof hex, "\\x%02X", c), hex);
-        else out += char(c);
-    }
-    return out;
-}
 
 namespace detail {
 

@@ -21,7 +21,8 @@ inline std::optional<std::string> readBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The text with its control and non-ASCII bytes escaped, for messages.
+// The text with C escapes, for messages: printable ASCII as it is (backslash
+// and double quote escaped), everything else as \n \r \t or \xHH.
 inline std::string printableBytes(const std::string& text) {
     std::string out;
     for (const unsigned char c : text) {
@@ -29,6 +30,8 @@ inline std::string printableBytes(const std::string& text) {
         if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";
+        else if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
         else if (c < 0x20 || c >= 0x7F) out += (std::snprintf(escaped, sizeof escaped, "\\x%02X", c), escaped);
         else out += char(c);
     }
