@@ -1,6 +1,7 @@
 // Parsing of the host's command-line values.
 #include "host/arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +80,32 @@ Colour parseColour(std::string_view option, std::string_view text) {
         if (!last) rest = rest.substr(comma + 1);
     }
     return {channels[0], channels[1], channels[2]};
+}
+
+int32_t parseScale(std::string_view option, std::string_view text) {
+    auto scale = wholeNumber(text);
+    if (!scale || *scale < 1 || *scale > kMaxScale)
+        reject(option, text, "expected a whole number from 1 to " + std::to_string(kMaxScale));
+    return static_cast<int32_t>(*scale);
+}
+
+bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingOptions& options) {
+    if (word == "--size") {
+        options.size = parseSize(word, cursor.takeValue(word));
+    } else if (word == "--colour" || word == "--color") {
+        options.colour = parseColour(word, cursor.takeValue(word));
+    } else if (word == "--module") {
+        options.modulePath = cursor.takeValue(word);
+    } else if (word == "--scale") {
+        options.scale = parseScale(word, cursor.takeValue(word));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+AreaSize moduleArea(AreaSize size, int32_t scale) {
+    return {std::max(1, size.width / scale), std::max(1, size.height / scale)};
 }
 
 std::string ArgumentCursor::takeValue(std::string_view option) {

@@ -37,6 +37,11 @@ double parseSeconds(std::string_view option, std::string_view text);
 int64_t parseFrameIndex(std::string_view option, std::string_view text);
 // "R,G,B", each 0 to 255.
 Colour parseColour(std::string_view option, std::string_view text);
+// How many times larger the picture is than the area the module draws: a whole
+// number from 1 to kMaxScale.
+int32_t parseScale(std::string_view option, std::string_view text);
+
+inline constexpr int32_t kMaxScale = 16;
 
 // Walks a subcommand's arguments: options with their values and the
 // positional words between them.
@@ -55,5 +60,22 @@ struct ArgumentCursor {
 };
 
 bool isOption(std::string_view word);
+
+// The options every drawing command takes: the picture's size, the colour, the
+// module, and how much smaller than the picture the module's area is.
+struct DrawingOptions {
+    AreaSize size{0, 0};
+    std::optional<Colour> colour;
+    std::optional<std::string> modulePath;
+    std::optional<int32_t> scale;  // none: the command's own default
+};
+
+// Takes word and its value into options when it is one of the drawing options
+// (--size, --colour or --color, --module, --scale); false for any other word.
+bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingOptions& options);
+
+// The area the module draws for a picture of size at scale: each side divided
+// by scale and rounded down, at least 1.
+AreaSize moduleArea(AreaSize size, int32_t scale);
 
 }  // namespace brandolis::host

@@ -22,6 +22,7 @@
 #include "host/pending_output.h"
 #include "host/progress.h"
 #include "host/settings_file.h"
+#include "host/smooth_scale.h"
 
 namespace brandolis::host {
 
@@ -72,23 +73,18 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     ArgumentCursor cursor{args};
     while (!cursor.done()) {
         const std::string word = cursor.take();
+        if (takeDrawingOption(word, cursor, options)) continue;
         if (word == "-o" || word == "--output") {
             options.output = cursor.takeValue(word);
             haveOutput = true;
-        } else if (word == "--size") {
-            options.size = parseSize(word, cursor.takeValue(word));
         } else if (word == "--fps") {
             options.fps = parseFps(word, cursor.takeValue(word));
         } else if (word == "--seconds") {
             options.seconds = parseSeconds(word, cursor.takeValue(word));
-        } else if (word == "--colour" || word == "--color") {
-            options.colour = parseColour(word, cursor.takeValue(word));
         } else if (word == "--settings") {
             options.settingsFile = cursor.takeValue(word);
         } else if (word == "--frame") {
             options.frame = parseFrameIndex(word, cursor.takeValue(word));
-        } else if (word == "--module") {
-            options.modulePath = cursor.takeValue(word);
         } else if (isOption(word)) {
             throw UsageError("render: unknown option " + word);
         } else if (options.audio) {
@@ -166,9 +162,13 @@ int runRender(const std::vector<std::string>& args) {
 
     // The area is the module's between frames: the host only reads it. After a
     // pause the module takes it back as the fire, and since it is exactly the
-    // picture drawn last, a slow frame changes nothing.
-    std::vector<uint32_t> area(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    const FrameView view{area.data(), width, height, width};
+    // picture drawn last, a slow frame changes nothing. At a scale above 1 the
+    // area is smaller than the output and each frame is scaled up into it.
+    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(1));
+    const bool scaled = drawn.width != width || drawn.height != height;
+    std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
+    std::vector<uint32_t> picture(scaled ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const FrameView view{scaled ? picture.data() : area.data(), width, height, width};
     FrameData frameData;
     SpectrumAnalyser analyser;
     Levels first{};
@@ -179,8 +179,12 @@ int runRender(const std::vector<std::string>& args) {
         if (interrupted) throw HostFailure("render: interrupted");
         analyser.clipLevels(clip, analysisCentre(k, clip.sampleRate, options.fps), first, second);
         frameData.setLevels(first, second);
-        module.record->drawFrame(area.data(), width, height, width, frameData.data());
-        if (options.kind != OutputKind::Png || k == framesToDraw - 1) writer->write(view);
+        module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());
+        if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
+            if (scaled)
+                scaleSmoothly(area.data(), drawn.width, drawn.height, drawn.width, picture.data(), width, height, width);
+            writer->write(view);
+        }
         if (pause.count() > 0) std::this_thread::sleep_for(pause);
         progress.frameDone();
     }

@@ -12,17 +12,17 @@ namespace brandolis::host {
 
 enum class OutputKind { Gif, Png, Y4m };
 
-struct RenderOptions {
+// The drawing options' size is the output's, 320x240 unless given; the scale
+// is 1 unless given, which keeps the module's area the output's.
+struct RenderOptions : DrawingOptions {
+    RenderOptions() { size = {320, 240}; }
     std::optional<std::string> audio;  // none: the built-in beat
     std::string output;                // a path, or "-" for a y4m stream on stdout
     OutputKind kind = OutputKind::Gif;
-    AreaSize size{320, 240};
     int32_t fps = 25;
     std::optional<double> seconds;     // none: the length of the audio
-    std::optional<Colour> colour;
     std::optional<std::string> settingsFile;
     std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
-    std::optional<std::string> modulePath;
 };
 
 // Checks every argument; a UsageError for the first that is wrong.

@@ -51,5 +51,45 @@ TEST(Arguments, RatesDurationsAndFrames) {
     for (const char* text : {"-1", "1.5", ""}) EXPECT_THROW(parseFrameIndex("--frame", text), UsageError) << text;
 }
 
+TEST(Arguments, ScalesAndModuleAreas) {
+    EXPECT_EQ(parseScale("--scale", "1"), 1);
+    EXPECT_EQ(parseScale("--scale", "16"), kMaxScale);
+    for (const char* text : {"0", "17", "-2", "1.5", "", "x2"})
+        EXPECT_THROW(parseScale("--scale", text), UsageError) << text;
+    const struct {
+        AreaSize size;
+        int32_t scale;
+        AreaSize area;
+    } cases[] = {{{640, 480}, 1, {640, 480}}, {{640, 480}, 2, {320, 240}}, {{641, 481}, 2, {320, 240}},
+                 {{1920, 1080}, 6, {320, 180}}, {{5, 40}, 16, {1, 2}}};
+    for (const auto& c : cases) {
+        const AreaSize area = moduleArea(c.size, c.scale);
+        EXPECT_EQ(area.width, c.area.width) << c.size.width << "/" << c.scale;
+        EXPECT_EQ(area.height, c.area.height) << c.size.height << "/" << c.scale;
+    }
+}
+
+TEST(Arguments, DrawingOptionsTakenInOnePlace) {
+    ArgumentCursor cursor{{"--size", "64x48", "--color", "1,2,3", "--module", "m.so", "--scale", "3", "--fps", "5"}};
+    DrawingOptions options;
+    std::vector<std::string> others;
+    while (!cursor.done()) {
+        const std::string word = cursor.take();
+        if (!takeDrawingOption(word, cursor, options)) others.push_back(word);
+    }
+    EXPECT_EQ(options.size.width, 64);
+    EXPECT_EQ(options.size.height, 48);
+    ASSERT_TRUE(options.colour);
+    EXPECT_EQ(options.colour->blue, 3u);
+    EXPECT_EQ(options.modulePath, "m.so");
+    EXPECT_EQ(options.scale, 3);
+    EXPECT_EQ(others, (std::vector<std::string>{"--fps", "5"})) << "other words are left to the command";
+
+    ArgumentCursor missing{{"--scale"}};
+    DrawingOptions unused;
+    missing.take();
+    EXPECT_THROW(takeDrawingOption("--scale", missing, unused), UsageError);
+}
+
 }  // namespace
 }  // namespace brandolis::host::testing

@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "host/smooth_scale.h"
 #include "host/yuv.h"
 #include "host_test_support.h"
 
@@ -130,6 +131,33 @@ TEST_F(Render, SettingsFileIsHandedToTheModule) {
     }
     EXPECT_GT(green, 0u);
     EXPECT_EQ(others, 0u);
+}
+
+TEST_F(Render, ScaleDrawsASmallerAreaAndFillsTheOutput) {
+    const std::vector<std::string> common = {"--size", "96x64", "--seconds", "2"};
+    auto withOutput = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> all{"-o", scratch / name};
+        all.insert(all.end(), common.begin(), common.end());
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    render(withOutput("plain.png", {}));
+    render(withOutput("one.png", {"--scale", "1"}));
+    render(withOutput("three.png", {"--scale", "3"}));
+    render({"-o", scratch / "small.png", "--size", "32x21", "--seconds", "2"});
+    const DecodedPng plain = decodePng(scratch / "plain.png");
+    EXPECT_EQ(plain.pixels, decodePng(scratch / "one.png").pixels) << "--scale 1 is the default";
+
+    // At 3 the module draws 32x21 (64 / 3 rounded down) and that is scaled up
+    // to 96x64: the same fire as a 32x21 render, smoothly enlarged.
+    const DecodedPng three = decodePng(scratch / "three.png");
+    const DecodedPng small = decodePng(scratch / "small.png");
+    ASSERT_EQ(three.width, 96);
+    ASSERT_EQ(three.height, 64);
+    EXPECT_NE(three.pixels, plain.pixels);
+    std::vector<uint32_t> expected(96 * 64);
+    scaleSmoothly(small.pixels.data(), 32, 21, 32, expected.data(), 96, 64, 96);
+    EXPECT_EQ(three.pixels, expected);
 }
 
 struct AudioFileCase {
