@@ -1,5 +1,6 @@
 // Audio held in memory for analysis and playback: one or two channels of
-// float samples, interleaved.
+// float samples, interleaved. A file of more channels is held as its stereo
+// downmix (host/stereo_downmix.h), so play and render hear and see all of it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace brandolis::host {
 
 struct AudioClip {
     int32_t sampleRate = 0;
-    int32_t channels = 0;        // 1 or 2: a file with more keeps its first two
+    int32_t channels = 0;        // 1 or 2: a file with more is downmixed to 2
     std::vector<float> samples;  // frames × channels, full scale ±1
     std::string name;            // what to call it in messages and titles
     bool loops = false;          // repeats for ever: frames past the end wrap to the start
