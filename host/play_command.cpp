@@ -1,39 +1,44 @@
 // The live window: SDL plays the audio, each frame takes its levels from what
-// is being heard, and the module draws straight into the streaming texture.
+// is being heard, and the module draws into a streaming texture that SDL
+// scales smoothly to the window.
 #include "host/play_command.h"
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "host/arguments.h"
 #include "host/audio_analysis.h"
+#include "host/audio_devices.h"
 #include "host/audio_feed.h"
 #include "host/builtin_beat.h"
+#include "host/colour_cycle.h"
+#include "host/exit_deadline.h"
 #include "host/frame_data.h"
 #include "host/host_error.h"
 #include "host/module_loader.h"
+#include "host/quiet_stderr.h"
 #include "host/settings_file.h"
 
 namespace brandolis::host {
 
 namespace {
 
-struct PlayOptions {
+// The drawing options' size is the window's; without --scale the scale
+// follows the window (automaticScale).
+struct PlayOptions : DrawingOptions {
+    PlayOptions() { size = {640, 480}; }
     std::optional<std::string> audio;
     bool capture = false;
     std::optional<std::string> captureDevice;
     bool listDevices = false;
-    AreaSize size{640, 480};
     bool fullscreen = false;
-    std::optional<Colour> colour;
-    std::optional<std::string> modulePath;
     int64_t maxFrames = 0;  // 0: until the user quits or the audio ends
 };
 
@@ -42,19 +47,14 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
     ArgumentCursor cursor{args};
     while (!cursor.done()) {
         const std::string word = cursor.take();
+        if (takeDrawingOption(word, cursor, options)) continue;
         if (word == "--capture") {
             options.capture = true;
             options.captureDevice = cursor.takeOptionalValue();
         } else if (word == "--list-devices") {
             options.listDevices = true;
-        } else if (word == "--size") {
-            options.size = parseSize(word, cursor.takeValue(word));
         } else if (word == "--fullscreen") {
             options.fullscreen = true;
-        } else if (word == "--colour" || word == "--color") {
-            options.colour = parseColour(word, cursor.takeValue(word));
-        } else if (word == "--module") {
-            options.modulePath = cursor.takeValue(word);
         } else if (word == "--frames") {
             // Not in the usage text: lets tests end a session by itself.
             options.maxFrames = parseFrameIndex(word, cursor.takeValue(word));
@@ -70,58 +70,9 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// The presets `c` steps through; the first is the default red and orange.
-constexpr std::array<Colour, 5> kPresets{{{0, 0, 0}, {40, 120, 255}, {60, 255, 60}, {200, 60, 255}, {255, 255, 255}}};
-
-void listDevices() {
-    for (int capture = 0; capture < 2; ++capture) {
-        std::printf("%s devices:\n", capture ? "capture (with monitors)" : "playback");
-        const int count = SDL_GetNumAudioDevices(capture);
-        if (count <= 0) std::printf("  (none found)\n");
-        for (int i = 0; i < count; ++i) std::printf("  %s\n", SDL_GetAudioDeviceName(i, capture));
-    }
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The capture device whose name is wanted, or else the one whose name contains it.
-std::string findCaptureDevice(const std::string& wanted) {
-    const int count = SDL_GetNumAudioDevices(1);
-    std::optional<std::string> partial;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = SDL_GetAudioDeviceName(i, 1);
-        if (name == wanted) return name;
-        if (!partial && lowered(name).find(lowered(wanted)) != std::string::npos) partial = name;
-    }
-    if (partial) return *partial;
-    throw UsageError("play: no capture device matches \"" + wanted + "\"; see brandolis play --list-devices");
-}
-
-std::string defaultDeviceName(int capture) {
-    char* name = nullptr;
-    SDL_AudioSpec format;
-    if (SDL_GetDefaultAudioInfo(&name, &format, capture) == 0 && name != nullptr) {
-        std::string copy = name;
-        SDL_free(name);
-        return copy;
-    }
-    return capture ? "default input" : "default output";
-}
-
-void SDLCALL playbackCallback(void* user, Uint8* stream, int bytes) {
-    auto* feed = static_cast<PlaybackFeed*>(user);
-    const int frameBytes = static_cast<int>(sizeof(float)) * feed->clip->channels;
-    fillPlayback(*feed, reinterpret_cast<float*>(stream), bytes / frameBytes);
-}
-
-void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
-    auto* feed = static_cast<CaptureFeed*>(user);
-    const int frameBytes = static_cast<int>(sizeof(float)) * feed->deviceChannels;
-    feed->push(reinterpret_cast<const float*>(stream), bytes / frameBytes);
-}
+// How long a finished session may take to let go of the audio device and the
+// window before the process is ended regardless.
+constexpr std::chrono::milliseconds kExitDeadline{400};
 
 struct SdlSession {
     explicit SdlSession(Uint32 flags) {
@@ -138,12 +89,80 @@ using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_Destroy
 using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_Texture, SDL_DestroyTexture>>;
 
-struct AudioDevice {
+// SDL falls back to a video driver without a screen when it finds no display;
+// a window there is never seen, so that is an error unless asked for.
+void requireDisplay() {
+    const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((current == "offscreen" || current == "dummy") && (asked == nullptr || std::strstr(asked, current.c_str()) == nullptr))
+        throw HostFailure("no display to open a window on (SDL found only its \"" + current +
+                          "\" video driver); run play in a desktop session, or set DISPLAY or WAYLAND_DISPLAY");
+}
+
+// The audio device in use. After it is lost, a clip's place is kept by the
+// clock, so the picture goes on in time without sound.
+struct AudioLink {
     SDL_AudioDeviceID id = 0;
-    ~AudioDevice() {
-        if (id != 0) SDL_CloseAudioDevice(id);
-    }
+    SDL_AudioSpec have{};
+    std::string name;
+    bool lost = false;
+    int64_t positionAtLoss = 0;
+    Uint64 lostAt = 0;
 };
+
+void SDLCALL playbackCallback(void* user, Uint8* stream, int bytes) {
+    auto* feed = static_cast<PlaybackFeed*>(user);
+    const int frameBytes = static_cast<int>(sizeof(float)) * feed->clip->channels;
+    fillPlayback(*feed, reinterpret_cast<float*>(stream), bytes / frameBytes);
+}
+
+void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
+    auto* feed = static_cast<CaptureFeed*>(user);
+    const int frameBytes = static_cast<int>(sizeof(float)) * feed->deviceChannels;
+    feed->push(reinterpret_cast<const float*>(stream), bytes / frameBytes);
+}
+
+void openPlayback(PlaybackFeed& feed, AudioLink& link) {
+    SDL_AudioSpec want{};
+    want.freq = feed.clip->sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(feed.clip->channels);
+    want.samples = 1024;
+    want.callback = playbackCallback;
+    want.userdata = &feed;
+    {
+        QuietStderr quiet;
+        link.id = SDL_OpenAudioDevice(nullptr, 0, &want, &link.have, 0);
+    }
+    if (link.id == 0) throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError());
+    link.name = defaultDeviceName(false);
+}
+
+// Opens device (none: the default input); false when it cannot be had.
+bool openCapture(const std::optional<std::string>& device, CaptureFeed& feed, AudioLink& link) {
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512;
+    want.callback = captureCallback;
+    want.userdata = &feed;
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID id = 0;
+    {
+        QuietStderr quiet;
+        id = SDL_OpenAudioDevice(device ? device->c_str() : nullptr, 1, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    }
+    if (id == 0) return false;
+    if (link.id != 0) SDL_CloseAudioDevice(link.id);
+    link.id = id;
+    link.have = have;
+    link.lost = false;
+    link.name = device ? *device : defaultDeviceName(true);
+    feed.reset(have.channels, 8192);
+    return true;
+}
 
 // Copies rows between two pixel areas of the same size and their own pitches.
 void copyArea(const uint32_t* from, int32_t fromPitch, uint32_t* to, int32_t toPitch, int32_t width, int32_t height) {
@@ -154,13 +173,21 @@ void copyArea(const uint32_t* from, int32_t fromPitch, uint32_t* to, int32_t toP
 
 }  // namespace
 
+int32_t automaticScale(AreaSize window) {
+    int32_t scale = 1;
+    while (scale < kMaxScale) {
+        const AreaSize area = moduleArea(window, scale);
+        if (int64_t{area.width} * area.height <= kFullDepthPixels) break;
+        ++scale;
+    }
+    return scale;
+}
+
 int runPlay(const std::vector<std::string>& args) {
     const PlayOptions options = parsePlayOptions(args);
-    // Lets a capture of "what the speakers play" pick the output's monitor.
-    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
     if (options.listDevices) {
-        SdlSession sdl(SDL_INIT_AUDIO);
-        listDevices();
+        SdlSession sdl(0);
+        printDeviceList(startAudio());
         return 0;
     }
 
@@ -169,42 +196,35 @@ int runPlay(const std::vector<std::string>& args) {
     if (!options.capture) clip = options.audio ? loadAudioClip(*options.audio) : makeBuiltinBeat();
     const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
 
-    SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+    // What mixers show for our stream.
+    SDL_SetHint(SDL_HINT_APP_NAME, "Brandolis");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brandolis");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, clip ? clip->name.c_str() : "Brandolis listening");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");  // SDL's PipeWire driver
+    setenv("PULSE_PROP", "media.role=music", 0);              // PulseAudio, where SDL sets no role
+    // Probing for Wayland prints its complaints itself; SDL's error says enough.
+    const auto sdl = [] {
+        QuietStderr quiet;
+        return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }();
+    requireDisplay();
+    startAudio();
 
     PlaybackFeed playback;
     CaptureFeed capture;
-    AudioDevice device;
-    std::string deviceName;
-    SDL_AudioSpec have{};
+    AudioLink audio;
+    std::optional<std::string> captureName;
     if (clip) {
         playback.clip = &*clip;
-        SDL_AudioSpec want{};
-        want.freq = clip->sampleRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = static_cast<Uint8>(clip->channels);
-        want.samples = 1024;
-        want.callback = playbackCallback;
-        want.userdata = &playback;
-        device.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device.id == 0) throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError());
-        deviceName = defaultDeviceName(0);
+        openPlayback(playback, audio);
     } else {
-        std::optional<std::string> name;
-        if (options.captureDevice) name = findCaptureDevice(*options.captureDevice);
-        SDL_AudioSpec want{};
-        want.freq = 48000;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = 512;
-        want.callback = captureCallback;
-        want.userdata = &capture;
-        device.id = SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 1, &want, &have,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-        if (device.id == 0) throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError());
-        capture.reset(have.channels, 8192);
-        deviceName = name ? *name : defaultDeviceName(1);
+        const CaptureChoice choice = chooseCaptureDevice(captureDevices(), options.captureDevice);
+        captureName = choice.device;
+        if (!openCapture(captureName, capture, audio))
+            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError());
+        std::fprintf(stderr, "brandolis: listening to %s\n", audio.name.c_str());
+        if (!choice.note.empty()) std::fprintf(stderr, "brandolis: %s\n", choice.note.c_str());
     }
-    const std::string source = clip ? clip->name + " on " + deviceName : "listening to " + deviceName;
 
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -215,14 +235,15 @@ int runPlay(const std::vector<std::string>& args) {
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer) throw HostFailure(std::string("cannot draw into the window: ") + SDL_GetError());
 
-    TemporarySettings settings;
-    size_t preset = 0;
+    std::optional<TemporarySettings> settings(std::in_place);
+    const std::vector<NamedColour> colours = colourCycle(options.colour);
+    size_t colourIndex = 0;
     module.record->start();
-    settings.apply(module, options.colour.value_or(kPresets[preset]));
+    settings->apply(module, colours[colourIndex].colour);
 
     TexturePtr texture;
-    int32_t width = 0;
-    int32_t height = 0;
+    AreaSize output{0, 0};
+    AreaSize area{0, 0};
     // The last picture drawn. A streaming texture's lock promises nothing about
     // what the pixels hold, but after a pause (here: the space key, a window
     // drag) the module takes the area back as its fire, so each frame starts
@@ -234,9 +255,32 @@ int runPlay(const std::vector<std::string>& args) {
     Levels first{};
     Levels second{};
 
-    SDL_SetWindowTitle(window.get(), ("Brandolis - " + source).c_str());
-    SDL_PauseAudioDevice(device.id, 0);
     bool paused = false;
+    int fps = -1;  // none measured yet
+    const auto updateTitle = [&] {
+        std::string title = "Brandolis - ";
+        if (audio.lost)
+            title += (clip ? clip->name + " - " : std::string()) + "audio device lost";
+        else
+            title += clip ? clip->name + " on " + audio.name : "listening to " + audio.name;
+        title += " - " + colours[colourIndex].name;
+        if (paused) title += " - paused";
+        else if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
+        SDL_SetWindowTitle(window.get(), title.c_str());
+    };
+    // Where the clip is being heard now, in audio frames.
+    const auto heardPosition = [&]() -> int64_t {
+        if (audio.lost) return audio.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - audio.lostAt) * clip->sampleRate / 1000;
+        // The window ends mid-way through what the device is playing now.
+        return playback.position.load() - audio.have.samples / 2;
+    };
+    const auto clipFinished = [&] {
+        if (clip->loops) return false;
+        return audio.lost ? heardPosition() >= clip->frameCount() : playback.finished();
+    };
+
+    updateTitle();
+    SDL_PauseAudioDevice(audio.id, 0);
     bool running = true;
     int64_t framesDrawn = 0;
     int framesThisSecond = 0;
@@ -246,13 +290,28 @@ int runPlay(const std::vector<std::string>& args) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) running = false;
+            if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == audio.id && !audio.lost) {
+                audio.lost = true;
+                audio.lostAt = SDL_GetTicks64();
+                if (clip) audio.positionAtLoss = heardPosition();
+                std::fprintf(stderr, "brandolis: audio device lost: %s; %s\n", audio.name.c_str(),
+                             clip ? "the picture goes on without sound" : "waiting for it to come back (q quits)");
+                updateTitle();
+            }
+            if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip &&
+                openCapture(captureName, capture, audio)) {
+                std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
+                SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
+                updateTitle();
+            }
             if (event.type != SDL_KEYDOWN) continue;
             switch (event.key.keysym.sym) {
                 case SDLK_q:
                 case SDLK_ESCAPE: running = false; break;
                 case SDLK_SPACE:
                     paused = !paused;
-                    SDL_PauseAudioDevice(device.id, paused ? 1 : 0);
+                    SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
+                    updateTitle();
                     break;
                 case SDLK_f: {
                     const bool full = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -260,41 +319,49 @@ int runPlay(const std::vector<std::string>& args) {
                     break;
                 }
                 case SDLK_c:
-                    preset = (preset + 1) % kPresets.size();
-                    settings.apply(module, kPresets[preset]);
+                    colourIndex = (colourIndex + 1) % colours.size();
+                    settings->apply(module, colours[colourIndex].colour);
+                    updateTitle();
                     break;
                 default: break;
             }
         }
         if (!running) break;
+        if (clip && clipFinished()) break;
 
-        // The pixel area follows the window.
+        // Minimised or hidden: nothing to draw, so wait for something to happen.
+        const Uint32 windowState = SDL_GetWindowFlags(window.get());
         int outputWidth = 0;
         int outputHeight = 0;
         SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight);
-        if (outputWidth < 1 || outputHeight < 1) {
-            SDL_Delay(16);
+        if ((windowState & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 || outputWidth < 1 || outputHeight < 1) {
+            SDL_WaitEventTimeout(nullptr, 250);
             continue;
         }
-        if (!texture || outputWidth != width || outputHeight != height) {
-            width = outputWidth;
-            height = outputHeight;
-            texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height));
+
+        // The module's area follows the window, at 1/scale of its size.
+        if (!texture || outputWidth != output.width || outputHeight != output.height) {
+            output = {outputWidth, outputHeight};
+            area = moduleArea(output, options.scale ? *options.scale : automaticScale(output));
+            texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                            area.width, area.height));
             if (!texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
-            lastPicture.assign(static_cast<size_t>(width) * height, 0);
+            SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+            lastPicture.assign(static_cast<size_t>(area.width) * area.height, 0);
         }
 
         if (!paused) {
             if (clip) {
-                // The window ends mid-way through what the device is playing now.
-                const int64_t heard = playback.position.load() - have.samples / 2;
-                analyser.clipLevels(*clip, heard - kAnalysisWindow / 2, first, second);
+                analyser.clipLevels(*clip, heardPosition() - kAnalysisWindow / 2, first, second);
+            } else if (audio.lost) {
+                first = {};
+                second = {};
             } else {
-                SDL_LockAudioDevice(device.id);
+                SDL_LockAudioDevice(audio.id);
                 capture.copyLatest(0, kAnalysisWindow, samples.data());
                 first = analyser.levels(samples.data());
                 if (capture.channels > 1) capture.copyLatest(1, kAnalysisWindow, samples.data());
-                SDL_UnlockAudioDevice(device.id);
+                SDL_UnlockAudioDevice(audio.id);
                 second = capture.channels > 1 ? analyser.levels(samples.data()) : first;
             }
             frameData.setLevels(first, second);
@@ -305,9 +372,9 @@ int runPlay(const std::vector<std::string>& args) {
                 throw HostFailure(std::string("cannot lock the texture: ") + SDL_GetError());
             auto* pixels = static_cast<uint32_t*>(locked);
             const int32_t pitch = pitchBytes / static_cast<int32_t>(sizeof(uint32_t));
-            copyArea(lastPicture.data(), width, pixels, pitch, width, height);
-            module.record->drawFrame(pixels, width, height, pitch, frameData.data());
-            copyArea(pixels, pitch, lastPicture.data(), width, width, height);
+            copyArea(lastPicture.data(), area.width, pixels, pitch, area.width, area.height);
+            module.record->drawFrame(pixels, area.width, area.height, pitch, frameData.data());
+            copyArea(pixels, pitch, lastPicture.data(), area.width, area.width, area.height);
             SDL_UnlockTexture(texture.get());
             ++framesDrawn;
             ++framesThisSecond;
@@ -319,16 +386,12 @@ int runPlay(const std::vector<std::string>& args) {
 
         const Uint64 now = SDL_GetTicks64();
         if (now - secondStarted >= 1000) {
-            const double fps = framesThisSecond * 1000.0 / static_cast<double>(now - secondStarted);
-            char title[512];
-            std::snprintf(title, sizeof title, "Brandolis - %s - %s", source.c_str(),
-                          paused ? "paused" : (std::to_string(static_cast<int>(fps + 0.5)) + " fps").c_str());
-            SDL_SetWindowTitle(window.get(), title);
+            fps = static_cast<int>(framesThisSecond * 1000.0 / static_cast<double>(now - secondStarted) + 0.5);
+            updateTitle();
             secondStarted = now;
             framesThisSecond = 0;
         }
         if (options.maxFrames > 0 && framesDrawn >= options.maxFrames) running = false;
-        if (clip && playback.finished()) running = false;
         // Where vsync does not hold the loop (no display refresh to wait for),
         // keep to about 60 frames a second rather than spin; a paused window
         // sleeps until something happens.
@@ -336,6 +399,18 @@ int runPlay(const std::vector<std::string>& args) {
         if (spent < 5) SDL_Delay(static_cast<Uint32>(16 - spent));
         if (paused) SDL_WaitEventTimeout(nullptr, 250);
     }
+
+    // The window goes at once and the settings directory is removed; then the
+    // audio device is closed, which some drivers make wait on a thread that
+    // never wakes (a capture with no data through pipewire-pulse), so the
+    // process ends within the deadline whatever happens there.
+    endProcessAfter(kExitDeadline, 0);
+    texture.reset();
+    renderer.reset();
+    window.reset();
+    settings.reset();
+    SDL_PumpEvents();
+    SDL_CloseAudioDevice(audio.id);
     return 0;
 }
 

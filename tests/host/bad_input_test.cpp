@@ -54,6 +54,8 @@ const BadCase kBadCases[] = {
     {"info_extra_argument", {"info", "extra"}, "unexpected argument extra"},
     {"play_missing_audio", {"play", "@/nosuch.flac"}, "nosuch.flac: no such file"},
     {"play_audio_and_capture", {"play", "@/garbage.wav", "--capture"}, "exclude each other"},
+    {"scale_zero", {"render", "-o", "@/out.gif", "--scale", "0"}, "--scale 0: expected a whole number from 1 to 16"},
+    {"play_scale_too_large", {"play", "--scale", "17"}, "--scale 17"},
     {"play_not_a_module", {"play", "--module", BRANDOLIS_FIXTURE_NULL_ENTRIES}, "has no drawFrame"},
 };
 

@@ -1,0 +1,65 @@
+// Choosing the capture device from its name, or from what is playing.
+#include "host/capture_choice.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/host_error.h"
+
+namespace brandolis::host {
+
+namespace {
+
+constexpr std::string_view kMonitorPrefix = "Monitor of ";
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+CaptureChoice defaultChoice(const CaptureDevices& devices) {
+    if (auto monitor = defaultOutputMonitor(devices)) return {monitor, ""};
+    std::string note = "listening to the default input (" + devices.defaultInput.value_or("as the driver picks it") +
+                       "), not to what plays: ";
+    const auto monitor = std::find_if(devices.names.begin(), devices.names.end(), isMonitorName);
+    if (monitor != devices.names.end())
+        note += "name a monitor to follow an output, e.g. --capture " + quoted(*monitor);
+    else
+        note += "this audio driver lists no monitors (SDL_AUDIODRIVER=pulseaudio does, with PulseAudio or "
+                "pipewire-pulse); see brandolis play --list-devices";
+    return {std::nullopt, note};
+}
+
+}  // namespace
+
+bool isMonitorName(const std::string& name) { return name.starts_with(kMonitorPrefix); }
+
+std::optional<std::string> defaultOutputMonitor(const CaptureDevices& devices) {
+    if (!devices.defaultOutput) return std::nullopt;
+    const std::string monitor = std::string(kMonitorPrefix) + *devices.defaultOutput;
+    if (std::find(devices.names.begin(), devices.names.end(), monitor) == devices.names.end()) return std::nullopt;
+    return monitor;
+}
+
+CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted) {
+    if (!wanted || wanted->empty()) return defaultChoice(devices);
+    const std::string key = lowered(*wanted);
+    std::vector<std::string> matches;
+    for (const std::string& name : devices.names) {
+        if (lowered(name) == key) return {name, ""};
+        if (lowered(name).find(key) != std::string::npos) matches.push_back(name);
+    }
+    if (matches.size() == 1) return {matches.front(), ""};
+    if (matches.empty())
+        throw UsageError("play: no capture device matches " + quoted(*wanted) + "; see brandolis play --list-devices");
+    const auto monitor = defaultOutputMonitor(devices);
+    if (monitor && std::find(matches.begin(), matches.end(), *monitor) != matches.end()) return {monitor, ""};
+    std::string message = "play: " + quoted(*wanted) + " matches " + std::to_string(matches.size()) +
+                          " capture devices; name one of them:";
+    for (const std::string& name : matches) message += "\n  " + name;
+    throw UsageError(message);
+}
+
+}  // namespace brandolis::host

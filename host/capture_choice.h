@@ -1,0 +1,38 @@
+// Which capture device `play --capture [NAME]` listens to. Without a name, the
+// monitor of the default output (what the speakers play); with one, the device
+// of that name or the one device whose name contains it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brandolis::host {
+
+// What the audio driver offers, as it names things.
+struct CaptureDevices {
+    std::vector<std::string> names;             // capture devices, monitors included
+    std::optional<std::string> defaultOutput;   // the default playback device
+    std::optional<std::string> defaultInput;    // the default capture device
+};
+
+// Sound servers call the capture side of an output "Monitor of " + its name.
+bool isMonitorName(const std::string& name);
+
+// The monitor of the default output, when the driver lists it.
+std::optional<std::string> defaultOutputMonitor(const CaptureDevices& devices);
+
+struct CaptureChoice {
+    std::optional<std::string> device;  // none: the driver's default input
+    std::string note;                   // for stderr when the choice needs explaining; else empty
+};
+
+// No name (or an empty one): the default output's monitor, else the default
+// input with a note saying so and how to name a monitor. A name: the device
+// called exactly that (case aside), else the one device whose name contains
+// it; when several contain it and exactly one of them is the default output's
+// monitor, that one. A UsageError listing the matches when the name is
+// ambiguous, and one naming --list-devices when nothing matches.
+CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted);
+
+}  // namespace brandolis::host

@@ -1,0 +1,17 @@
+// The watchdog behind endProcessAfter.
+#include "host/exit_deadline.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+namespace brandolis::host {
+
+void endProcessAfter(std::chrono::milliseconds deadline, int exitCode) {
+    std::thread([deadline, exitCode] {
+        std::this_thread::sleep_for(deadline);
+        _exit(exitCode);
+    }).detach();
+}
+
+}  // namespace brandolis::host

@@ -1,0 +1,48 @@
+// What the live window shows: the colours `c` goes round, and the scale that
+// makes the flames fill the window.
+#include <gtest/gtest.h>
+
+#include "host/colour_cycle.h"
+#include "host/play_command.h"
+
+namespace brandolis::host::testing {
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<NamedColour>& cycle) {
+    std::vector<std::string> names;
+    for (const NamedColour& colour : cycle) names.push_back(colour.name);
+    return names;
+}
+
+TEST(ColourCycle, PresetsAloneOrAfterTheUsersOwnColour) {
+    const std::vector<std::string> presets{"red and orange", "blue", "green", "violet", "white"};
+    EXPECT_EQ(namesOf(colourCycle(std::nullopt)), presets);
+
+    const auto own = colourCycle(Colour{10, 20, 30});
+    std::vector<std::string> expected{"colour 10,20,30"};
+    expected.insert(expected.end(), presets.begin(), presets.end());
+    EXPECT_EQ(namesOf(own), expected);
+    EXPECT_EQ(own.front().colour.blue, 30u) << "the round starts, and comes back to, the user's colour";
+
+    // A preset given with --colour is not in the round twice.
+    EXPECT_EQ(namesOf(colourCycle(Colour{40, 120, 255})),
+              (std::vector<std::string>{"blue", "red and orange", "green", "violet", "white"}));
+}
+
+TEST(PlayScale, FlamesFillTheWindowAtAnySize) {
+    const struct {
+        AreaSize window;
+        int32_t scale;
+    } cases[] = {{{320, 240}, 1}, {{321, 240}, 2}, {{640, 480}, 2}, {{800, 600}, 3},
+                 {{1920, 1080}, 6}, {{3840, 2160}, 11}, {{1, 1}, 1}, {{8192, 8192}, kMaxScale}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(automaticScale(c.window), c.scale) << c.window.width << "x" << c.window.height;
+        const AreaSize area = moduleArea(c.window, c.scale);
+        if (c.scale < kMaxScale) {
+            EXPECT_LE(int64_t{area.width} * area.height, kFullDepthPixels);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brandolis::host::testing
