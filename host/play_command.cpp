@@ -72,7 +72,7 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
 
 // How long a finished session may take to let go of the audio device and the
 // window before the process is ended regardless.
-constexpr std::chrono::milliseconds kExitDeadline{400};
+constexpr std::chrono::milliseconds kExitDeadline{250};
 
 struct SdlSession {
     explicit SdlSession(Uint32 flags) {
