@@ -43,6 +43,13 @@ std::optional<std::string> defaultOutputMonitor(const CaptureDevices& devices) {
     return monitor;
 }
 
+bool isSameDeviceBack(const std::string& added, const std::string& lost) {
+    if (added == lost) return true;
+    if (!added.starts_with(lost + " (") || !added.ends_with(")")) return false;
+    const std::string number = added.substr(lost.size() + 2, added.size() - lost.size() - 3);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted) {
     if (!wanted || wanted->empty()) return defaultChoice(devices);
     const std::string key = lowered(*wanted);

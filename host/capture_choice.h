@@ -35,4 +35,9 @@ struct CaptureChoice {
 // ambiguous, and one naming --list-devices when nothing matches.
 CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted);
 
+// Whether a device that has just appeared is the one called lost that went
+// away: SDL gives a device that comes back its old name, or, while the old
+// one is still in its list, that name followed by " (2)", " (3)" and so on.
+bool isSameDeviceBack(const std::string& added, const std::string& lost);
+
 }  // namespace brandolis::host

@@ -122,7 +122,12 @@ void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
     feed->push(reinterpret_cast<const float*>(stream), bytes / frameBytes);
 }
 
-void openPlayback(PlaybackFeed& feed, AudioLink& link) {
+// What to add when no device opens: the likely reason, if we know it.
+std::string whyNoDevice(const AudioDriver& driver) {
+    return driver.soundServerFound ? "" : " (no sound server answered: neither PulseAudio nor PipeWire is running)";
+}
+
+void openPlayback(PlaybackFeed& feed, AudioLink& link, const AudioDriver& driver) {
     SDL_AudioSpec want{};
     want.freq = feed.clip->sampleRate;
     want.format = AUDIO_F32SYS;
@@ -134,7 +139,8 @@ void openPlayback(PlaybackFeed& feed, AudioLink& link) {
         QuietStderr quiet;
         link.id = SDL_OpenAudioDevice(nullptr, 0, &want, &link.have, 0);
     }
-    if (link.id == 0) throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError());
+    if (link.id == 0)
+        throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError() + whyNoDevice(driver));
     link.name = defaultDeviceName(false);
 }
 
@@ -208,7 +214,7 @@ int runPlay(const std::vector<std::string>& args) {
         return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }();
     requireDisplay();
-    startAudio();
+    const AudioDriver driver = startAudio();
 
     PlaybackFeed playback;
     CaptureFeed capture;
@@ -216,12 +222,12 @@ int runPlay(const std::vector<std::string>& args) {
     std::optional<std::string> captureName;
     if (clip) {
         playback.clip = &*clip;
-        openPlayback(playback, audio);
+        openPlayback(playback, audio, driver);
     } else {
         const CaptureChoice choice = chooseCaptureDevice(captureDevices(), options.captureDevice);
         captureName = choice.device;
         if (!openCapture(captureName, capture, audio))
-            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError());
+            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError() + whyNoDevice(driver));
         std::fprintf(stderr, "brandolis: listening to %s\n", audio.name.c_str());
         if (!choice.note.empty()) std::fprintf(stderr, "brandolis: %s\n", choice.note.c_str());
     }
@@ -298,11 +304,14 @@ int runPlay(const std::vector<std::string>& args) {
                              clip ? "the picture goes on without sound" : "waiting for it to come back (q quits)");
                 updateTitle();
             }
-            if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip &&
-                openCapture(captureName, capture, audio)) {
-                std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
-                SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
-                updateTitle();
+            if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip) {
+                const char* added = SDL_GetAudioDeviceName(static_cast<int>(event.adevice.which), 1);
+                const bool again = !captureName || (added != nullptr && isSameDeviceBack(added, *captureName));
+                if (again && openCapture(captureName ? std::optional<std::string>(added) : std::nullopt, capture, audio)) {
+                    std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
+                    SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
+                    updateTitle();
+                }
             }
             if (event.type != SDL_KEYDOWN) continue;
             switch (event.key.keysym.sym) {

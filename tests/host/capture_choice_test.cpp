@@ -92,5 +92,15 @@ TEST_P(CaptureRefusals, SayWhatMatched) {
 INSTANTIATE_TEST_SUITE_P(Capture, CaptureRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CaptureChoice, ADeviceThatComesBackIsKnownByItsName) {
+    EXPECT_TRUE(isSameDeviceBack("Monitor of USB", "Monitor of USB"));
+    EXPECT_TRUE(isSameDeviceBack("Monitor of USB (2)", "Monitor of USB"));
+    EXPECT_TRUE(isSameDeviceBack("Monitor of USB (12)", "Monitor of USB"));
+    EXPECT_FALSE(isSameDeviceBack("Monitor of USB Headset", "Monitor of USB"));
+    EXPECT_FALSE(isSameDeviceBack("Monitor of USB ()", "Monitor of USB"));
+    EXPECT_FALSE(isSameDeviceBack("Monitor of USB (left)", "Monitor of USB"));
+    EXPECT_FALSE(isSameDeviceBack("Monitor of US", "Monitor of USB"));
+}
+
 }  // namespace
 }  // namespace brandolis::host::testing
