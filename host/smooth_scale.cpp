@@ -1,4 +1,6 @@
 // Bilinear resizing in fixed point: weights of 1/256, rounded once at the end.
+// Each source row is blended across once, into planes of 16-bit channel
+// values, and every output row then blends two of those rows down.
 #include "host/smooth_scale.h"
 
 #include <algorithm>
@@ -28,22 +30,22 @@ std::vector<Tap> tapsFor(int32_t fromSize, int32_t toSize) {
     return taps;
 }
 
-// A pixel's three channels blended across a row, each times 256.
-struct Blend {
-    uint32_t red, green, blue;
-};
+uint32_t channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
 
-Blend blendAcross(const uint32_t* row, const Tap& tap) {
-    const uint32_t a = row[tap.near];
-    const uint32_t b = row[tap.far];
-    const uint32_t keep = 256 - tap.weight;
-    return {((a >> 16) & 0xFF) * keep + ((b >> 16) & 0xFF) * tap.weight,
-            ((a >> 8) & 0xFF) * keep + ((b >> 8) & 0xFF) * tap.weight,
-            (a & 0xFF) * keep + (b & 0xFF) * tap.weight};
-}
-
-uint32_t blendDown(uint32_t top, uint32_t bottom, uint32_t weight) {
-    return (top * (256 - weight) + bottom * weight + 32768) >> 16;
+// One output row from two rows of planes; plain loops the compiler vectorises.
+void blendDown(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,
+               uint32_t* __restrict out) {
+    const uint32_t keep = 256 - weight;
+    const uint16_t* topGreen = top + width;
+    const uint16_t* topBlue = top + 2 * width;
+    const uint16_t* bottomGreen = bottom + width;
+    const uint16_t* bottomBlue = bottom + 2 * width;
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t red = (top[x] * keep + bottom[x] * weight + 32768) >> 16;
+        const uint32_t green = (topGreen[x] * keep + bottomGreen[x] * weight + 32768) >> 16;
+        const uint32_t blue = (topBlue[x] * keep + bottomBlue[x] * weight + 32768) >> 16;
+        out[x] = red << 16 | green << 8 | blue;
+    }
 }
 
 }  // namespace
@@ -52,18 +54,31 @@ void scaleSmoothly(const uint32_t* from, int32_t fromWidth, int32_t fromHeight, 
                    int32_t toWidth, int32_t toHeight, int32_t toPitch) {
     const std::vector<Tap> across = tapsFor(fromWidth, toWidth);
     const std::vector<Tap> down = tapsFor(fromHeight, toHeight);
+    const auto width = static_cast<size_t>(toWidth);
+
+    // Every source row blended across to the output's width: red, green and
+    // blue planes of channel × 256, which fits 16 bits.
+    std::vector<uint16_t> wide(static_cast<size_t>(fromHeight) * 3 * width);
+    for (int32_t row = 0; row < fromHeight; ++row) {
+        const uint32_t* in = from + static_cast<std::ptrdiff_t>(row) * fromPitch;
+        uint16_t* planes = wide.data() + static_cast<size_t>(row) * 3 * width;
+        for (size_t x = 0; x < width; ++x) {
+            const Tap& tap = across[x];
+            const uint32_t a = in[tap.near];
+            const uint32_t b = in[tap.far];
+            const uint32_t keep = 256 - tap.weight;
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                planes[c * width + x] = static_cast<uint16_t>(channel(a, shift) * keep + channel(b, shift) * tap.weight);
+            }
+        }
+    }
+
     for (int32_t y = 0; y < toHeight; ++y) {
         const Tap& rows = down[static_cast<size_t>(y)];
-        const uint32_t* top = from + static_cast<std::ptrdiff_t>(rows.near) * fromPitch;
-        const uint32_t* bottom = from + static_cast<std::ptrdiff_t>(rows.far) * fromPitch;
-        uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * toPitch;
-        for (int32_t x = 0; x < toWidth; ++x) {
-            const Tap& columns = across[static_cast<size_t>(x)];
-            const Blend t = blendAcross(top, columns);
-            const Blend b = blendAcross(bottom, columns);
-            out[x] = blendDown(t.red, b.red, rows.weight) << 16 | blendDown(t.green, b.green, rows.weight) << 8 |
-                     blendDown(t.blue, b.blue, rows.weight);
-        }
+        const uint16_t* top = wide.data() + static_cast<size_t>(rows.near) * 3 * width;
+        const uint16_t* bottom = wide.data() + static_cast<size_t>(rows.far) * 3 * width;
+        blendDown(top, bottom, width, rows.weight, to + static_cast<std::ptrdiff_t>(y) * toPitch);
     }
 }
 
