@@ -216,21 +216,11 @@ int runPlay(const std::vector<std::string>& args) {
     requireDisplay();
     const AudioDriver driver = startAudio();
 
-    PlaybackFeed playback;
-    CaptureFeed capture;
-    AudioLink audio;
-    std::optional<std::string> captureName;
-    if (clip) {
-        playback.clip = &*clip;
-        openPlayback(playback, audio, driver);
-    } else {
-        const CaptureChoice choice = chooseCaptureDevice(captureDevices(), options.captureDevice);
-        captureName = choice.device;
-        if (!openCapture(captureName, capture, audio))
-            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError() + whyNoDevice(driver));
-        std::fprintf(stderr, "brandolis: listening to %s\n", audio.name.c_str());
-        if (!choice.note.empty()) std::fprintf(stderr, "brandolis: %s\n", choice.note.c_str());
-    }
+    // The capture device is chosen (a name may be refused) before the window
+    // opens, and the device is opened last, so that nothing can fail between
+    // opening it and the loop whose end closes it within a deadline.
+    std::optional<CaptureChoice> choice;
+    if (!clip) choice = chooseCaptureDevice(captureDevices(), options.captureDevice);
 
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -246,6 +236,21 @@ int runPlay(const std::vector<std::string>& args) {
     size_t colourIndex = 0;
     module.record->start();
     settings->apply(module, colours[colourIndex].colour);
+
+    PlaybackFeed playback;
+    CaptureFeed capture;
+    AudioLink audio;
+    std::optional<std::string> captureName;
+    if (clip) {
+        playback.clip = &*clip;
+        openPlayback(playback, audio, driver);
+    } else {
+        captureName = choice->device;
+        if (!openCapture(captureName, capture, audio))
+            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError() + whyNoDevice(driver));
+        std::fprintf(stderr, "brandolis: listening to %s\n", audio.name.c_str());
+        if (!choice->note.empty()) std::fprintf(stderr, "brandolis: %s\n", choice->note.c_str());
+    }
 
     TexturePtr texture;
     AreaSize output{0, 0};
@@ -276,7 +281,8 @@ int runPlay(const std::vector<std::string>& args) {
     };
     // Where the clip is being heard now, in audio frames.
     const auto heardPosition = [&]() -> int64_t {
-        if (audio.lost) return audio.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - audio.lostAt) * clip->sampleRate / 1000;
+        if (audio.lost)
+            return audio.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - audio.lostAt) * clip->sampleRate / 1000;
         // The window ends mid-way through what the device is playing now.
         return playback.position.load() - audio.have.samples / 2;
     };
@@ -285,142 +291,152 @@ int runPlay(const std::vector<std::string>& args) {
         return audio.lost ? heardPosition() >= clip->frameCount() : playback.finished();
     };
 
-    updateTitle();
-    SDL_PauseAudioDevice(audio.id, 0);
-    bool running = true;
-    int64_t framesDrawn = 0;
-    int framesThisSecond = 0;
-    Uint64 secondStarted = SDL_GetTicks64();
-    while (running) {
-        const Uint64 frameStarted = SDL_GetTicks64();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) running = false;
-            if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == audio.id && !audio.lost) {
-                audio.lost = true;
-                audio.lostAt = SDL_GetTicks64();
-                if (clip) audio.positionAtLoss = heardPosition();
-                std::fprintf(stderr, "brandolis: audio device lost: %s; %s\n", audio.name.c_str(),
-                             clip ? "the picture goes on without sound" : "waiting for it to come back (q quits)");
+    // From here on the device is open: a failure is reported here, so that
+    // the exit below stays bounded.
+    int exitCode = 0;
+    try {
+        updateTitle();
+        SDL_PauseAudioDevice(audio.id, 0);
+        bool running = true;
+        int64_t framesDrawn = 0;
+        int framesThisSecond = 0;
+        Uint64 secondStarted = SDL_GetTicks64();
+        while (running) {
+            const Uint64 frameStarted = SDL_GetTicks64();
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                if (event.type == SDL_QUIT) running = false;
+                if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == audio.id && !audio.lost) {
+                    if (clip) audio.positionAtLoss = heardPosition();
+                    audio.lost = true;
+                    audio.lostAt = SDL_GetTicks64();
+                    std::fprintf(stderr, "brandolis: audio device lost: %s; %s\n", audio.name.c_str(),
+                                 clip ? "the picture goes on without sound" : "waiting for it to come back (q quits)");
+                    updateTitle();
+                }
+                if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip) {
+                    const char* added = SDL_GetAudioDeviceName(static_cast<int>(event.adevice.which), 1);
+                    // The device by its new name, or the default input again.
+                    std::optional<std::string> device;
+                    if (captureName && added != nullptr && isSameDeviceBack(added, *captureName)) device = added;
+                    if ((device || !captureName) && openCapture(device, capture, audio)) {
+                        std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
+                        SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
+                        updateTitle();
+                    }
+                }
+                if (event.type != SDL_KEYDOWN) continue;
+                switch (event.key.keysym.sym) {
+                    case SDLK_q:
+                    case SDLK_ESCAPE: running = false; break;
+                    case SDLK_SPACE:
+                        paused = !paused;
+                        SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
+                        updateTitle();
+                        break;
+                    case SDLK_f: {
+                        const bool full = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                        SDL_SetWindowFullscreen(window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                        break;
+                    }
+                    case SDLK_c:
+                        colourIndex = (colourIndex + 1) % colours.size();
+                        settings->apply(module, colours[colourIndex].colour);
+                        updateTitle();
+                        break;
+                    default: break;
+                }
+            }
+            if (!running) break;
+            if (clip && clipFinished()) break;
+
+            // Minimised or hidden: nothing to draw, so wait for something to happen.
+            const Uint32 windowState = SDL_GetWindowFlags(window.get());
+            int outputWidth = 0;
+            int outputHeight = 0;
+            SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight);
+            if ((windowState & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 || outputWidth < 1 || outputHeight < 1) {
+                SDL_WaitEventTimeout(nullptr, 250);
+                continue;
+            }
+
+            // The module's area follows the window, at 1/scale of its size.
+            if (!texture || outputWidth != output.width || outputHeight != output.height) {
+                output = {outputWidth, outputHeight};
+                area = moduleArea(output, options.scale ? *options.scale : automaticScale(output));
+                texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                area.width, area.height));
+                if (!texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
+                SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+                lastPicture.assign(static_cast<size_t>(area.width) * area.height, 0);
+            }
+
+            if (!paused) {
+                if (clip) {
+                    analyser.clipLevels(*clip, heardPosition() - kAnalysisWindow / 2, first, second);
+                } else if (audio.lost) {
+                    first = {};
+                    second = {};
+                } else {
+                    SDL_LockAudioDevice(audio.id);
+                    capture.copyLatest(0, kAnalysisWindow, samples.data());
+                    first = analyser.levels(samples.data());
+                    if (capture.channels > 1) capture.copyLatest(1, kAnalysisWindow, samples.data());
+                    SDL_UnlockAudioDevice(audio.id);
+                    second = capture.channels > 1 ? analyser.levels(samples.data()) : first;
+                }
+                frameData.setLevels(first, second);
+
+                void* locked = nullptr;
+                int pitchBytes = 0;
+                if (SDL_LockTexture(texture.get(), nullptr, &locked, &pitchBytes) != 0)
+                    throw HostFailure(std::string("cannot lock the texture: ") + SDL_GetError());
+                auto* pixels = static_cast<uint32_t*>(locked);
+                const int32_t pitch = pitchBytes / static_cast<int32_t>(sizeof(uint32_t));
+                copyArea(lastPicture.data(), area.width, pixels, pitch, area.width, area.height);
+                module.record->drawFrame(pixels, area.width, area.height, pitch, frameData.data());
+                copyArea(pixels, pitch, lastPicture.data(), area.width, area.width, area.height);
+                SDL_UnlockTexture(texture.get());
+                ++framesDrawn;
+                ++framesThisSecond;
+            }
+
+            SDL_RenderClear(renderer.get());
+            SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
+            SDL_RenderPresent(renderer.get());
+
+            const Uint64 now = SDL_GetTicks64();
+            if (now - secondStarted >= 1000) {
+                fps = static_cast<int>(framesThisSecond * 1000.0 / static_cast<double>(now - secondStarted) + 0.5);
                 updateTitle();
+                secondStarted = now;
+                framesThisSecond = 0;
             }
-            if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip) {
-                const char* added = SDL_GetAudioDeviceName(static_cast<int>(event.adevice.which), 1);
-                const bool again = !captureName || (added != nullptr && isSameDeviceBack(added, *captureName));
-                if (again && openCapture(captureName ? std::optional<std::string>(added) : std::nullopt, capture, audio)) {
-                    std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
-                    SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
-                    updateTitle();
-                }
-            }
-            if (event.type != SDL_KEYDOWN) continue;
-            switch (event.key.keysym.sym) {
-                case SDLK_q:
-                case SDLK_ESCAPE: running = false; break;
-                case SDLK_SPACE:
-                    paused = !paused;
-                    SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
-                    updateTitle();
-                    break;
-                case SDLK_f: {
-                    const bool full = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                    SDL_SetWindowFullscreen(window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    break;
-                }
-                case SDLK_c:
-                    colourIndex = (colourIndex + 1) % colours.size();
-                    settings->apply(module, colours[colourIndex].colour);
-                    updateTitle();
-                    break;
-                default: break;
-            }
+            if (options.maxFrames > 0 && framesDrawn >= options.maxFrames) running = false;
+            // Where vsync does not hold the loop (no display refresh to wait for),
+            // keep to about 60 frames a second rather than spin; a paused window
+            // sleeps until something happens.
+            const Uint64 spent = SDL_GetTicks64() - frameStarted;
+            if (spent < 5) SDL_Delay(static_cast<Uint32>(16 - spent));
+            if (paused) SDL_WaitEventTimeout(nullptr, 250);
         }
-        if (!running) break;
-        if (clip && clipFinished()) break;
-
-        // Minimised or hidden: nothing to draw, so wait for something to happen.
-        const Uint32 windowState = SDL_GetWindowFlags(window.get());
-        int outputWidth = 0;
-        int outputHeight = 0;
-        SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight);
-        if ((windowState & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 || outputWidth < 1 || outputHeight < 1) {
-            SDL_WaitEventTimeout(nullptr, 250);
-            continue;
-        }
-
-        // The module's area follows the window, at 1/scale of its size.
-        if (!texture || outputWidth != output.width || outputHeight != output.height) {
-            output = {outputWidth, outputHeight};
-            area = moduleArea(output, options.scale ? *options.scale : automaticScale(output));
-            texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            area.width, area.height));
-            if (!texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
-            SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-            lastPicture.assign(static_cast<size_t>(area.width) * area.height, 0);
-        }
-
-        if (!paused) {
-            if (clip) {
-                analyser.clipLevels(*clip, heardPosition() - kAnalysisWindow / 2, first, second);
-            } else if (audio.lost) {
-                first = {};
-                second = {};
-            } else {
-                SDL_LockAudioDevice(audio.id);
-                capture.copyLatest(0, kAnalysisWindow, samples.data());
-                first = analyser.levels(samples.data());
-                if (capture.channels > 1) capture.copyLatest(1, kAnalysisWindow, samples.data());
-                SDL_UnlockAudioDevice(audio.id);
-                second = capture.channels > 1 ? analyser.levels(samples.data()) : first;
-            }
-            frameData.setLevels(first, second);
-
-            void* locked = nullptr;
-            int pitchBytes = 0;
-            if (SDL_LockTexture(texture.get(), nullptr, &locked, &pitchBytes) != 0)
-                throw HostFailure(std::string("cannot lock the texture: ") + SDL_GetError());
-            auto* pixels = static_cast<uint32_t*>(locked);
-            const int32_t pitch = pitchBytes / static_cast<int32_t>(sizeof(uint32_t));
-            copyArea(lastPicture.data(), area.width, pixels, pitch, area.width, area.height);
-            module.record->drawFrame(pixels, area.width, area.height, pitch, frameData.data());
-            copyArea(pixels, pitch, lastPicture.data(), area.width, area.width, area.height);
-            SDL_UnlockTexture(texture.get());
-            ++framesDrawn;
-            ++framesThisSecond;
-        }
-
-        SDL_RenderClear(renderer.get());
-        SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
-        SDL_RenderPresent(renderer.get());
-
-        const Uint64 now = SDL_GetTicks64();
-        if (now - secondStarted >= 1000) {
-            fps = static_cast<int>(framesThisSecond * 1000.0 / static_cast<double>(now - secondStarted) + 0.5);
-            updateTitle();
-            secondStarted = now;
-            framesThisSecond = 0;
-        }
-        if (options.maxFrames > 0 && framesDrawn >= options.maxFrames) running = false;
-        // Where vsync does not hold the loop (no display refresh to wait for),
-        // keep to about 60 frames a second rather than spin; a paused window
-        // sleeps until something happens.
-        const Uint64 spent = SDL_GetTicks64() - frameStarted;
-        if (spent < 5) SDL_Delay(static_cast<Uint32>(16 - spent));
-        if (paused) SDL_WaitEventTimeout(nullptr, 250);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "brandolis: %s\n", error.what());
+        exitCode = 1;
     }
 
     // The window goes at once and the settings directory is removed; then the
     // audio device is closed, which some drivers make wait on a thread that
-    // never wakes (a capture with no data through pipewire-pulse), so the
-    // process ends within the deadline whatever happens there.
-    endProcessAfter(kExitDeadline, 0);
+    // never wakes (a capture from a source that never delivers data, through
+    // PulseAudio), so the process ends within the deadline whatever happens.
+    endProcessAfter(kExitDeadline, exitCode);
     texture.reset();
     renderer.reset();
     window.reset();
     settings.reset();
     SDL_PumpEvents();
     SDL_CloseAudioDevice(audio.id);
-    return 0;
+    return exitCode;
 }
 
 }  // namespace brandolis::host
