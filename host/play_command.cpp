@@ -367,7 +367,9 @@ int runPlay(const std::vector<std::string>& args) {
                 texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                                 area.width, area.height));
                 if (!texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
-                SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+                // Smooth when enlarged; at one texel a pixel, the plain copy is cheaper.
+                if (area.width != output.width || area.height != output.height)
+                    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
                 lastPicture.assign(static_cast<size_t>(area.width) * area.height, 0);
             }
 
