@@ -49,6 +49,17 @@ CpuVectorSupport detectCpuVectorSupport() {
     return decodeCpuFeatures(id);
 }
 
+#elif defined(__EMSCRIPTEN__)
+
+// WebAssembly has no CPU to ask: the build is the choice. Only the build with
+// wasm SIMD has the SSE2 path, and the page loads it only where the browser
+// runs wasm SIMD.
+CpuVectorSupport detectCpuVectorSupport() {
+    CpuVectorSupport support{};
+    support.sse2 = BRANDOLIS_SSE2_PATH != 0;
+    return support;
+}
+
 #else
 
 CpuVectorSupport detectCpuVectorSupport() { return {}; }

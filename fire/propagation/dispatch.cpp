@@ -19,11 +19,14 @@ PropagateFn functionFor(PropagationPath path) {
     switch (path) {
     case PropagationPath::reference: return &propagateFrameReference;
     case PropagationPath::plain: return &propagateFramePlain;
-#if BRANDOLIS_X86_PATHS
+#if BRANDOLIS_SSE2_PATH
     case PropagationPath::sse2: return &propagateFrameSse2;
+#else
+    case PropagationPath::sse2: break;
+#endif
+#if BRANDOLIS_AVX2_PATH
     case PropagationPath::avx2: return &propagateFrameAvx2;
 #else
-    case PropagationPath::sse2:
     case PropagationPath::avx2: break;
 #endif
     }
@@ -32,8 +35,8 @@ PropagateFn functionFor(PropagationPath path) {
 
 PropagationPath bestPath() {
     const CpuVectorSupport cpu = detectCpuVectorSupport();
-    if (BRANDOLIS_X86_PATHS && cpu.avx2) return PropagationPath::avx2;
-    if (BRANDOLIS_X86_PATHS && cpu.sse2) return PropagationPath::sse2;
+    if (BRANDOLIS_AVX2_PATH && cpu.avx2) return PropagationPath::avx2;
+    if (BRANDOLIS_SSE2_PATH && cpu.sse2) return PropagationPath::sse2;
     return PropagationPath::plain;
 }
 

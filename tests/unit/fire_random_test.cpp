@@ -6,6 +6,7 @@
 
 #include "fire/fire_random.h"
 #include "module/module_record.h"
+#include "wasm_skip.h"
 
 namespace brandolis {
 namespace {
@@ -30,6 +31,7 @@ TEST(FireRandom, DrawsAreFifteenBitsOfTheNewState) {
 }
 
 TEST(FireRandom, NewThreadStartsAtOne) {
+    BRANDOLIS_SKIP_IN_WASM("threads");
     fireRandomSeed(12345);
     fireRandomDraw();
     std::vector<uint32_t> fromThread;
@@ -38,6 +40,7 @@ TEST(FireRandom, NewThreadStartsAtOne) {
 }
 
 TEST(FireRandom, StartReseedsOnlyTheCallingThread) {
+    BRANDOLIS_SKIP_IN_WASM("threads");
     fireRandomSeed(1);
     EXPECT_EQ(drawsModulo100(2), (std::vector<uint32_t>{41, 67}));
 

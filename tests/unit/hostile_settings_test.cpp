@@ -19,6 +19,7 @@
 #include "profile_data.h"
 #include "profile_temp_dir.h"
 #include "settings/colour_settings.h"
+#include "wasm_skip.h"
 
 namespace brandolis::testing {
 namespace {
@@ -88,7 +89,14 @@ mode_t typeOf(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
-using HostileSettings = TempDirTest;
+// Every load runs in a child process.
+class HostileSettings : public TempDirTest {
+protected:
+    void SetUp() override {
+        BRANDOLIS_SKIP_IN_WASM("fork");
+        TempDirTest::SetUp();
+    }
+};
 
 // Nothing that is not a regular file is ever read, written or replaced, and
 // nothing blocks: every setting reads as missing, so all three become 0.

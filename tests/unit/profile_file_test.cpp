@@ -8,6 +8,7 @@
 #include "profile_data.h"
 #include "profile_temp_dir.h"
 #include "settings/profile.h"
+#include "wasm_skip.h"
 
 namespace brandolis::testing {
 namespace {
@@ -37,6 +38,7 @@ TEST_F(ProfileFile, KeepsThePermissionBits) {
 }
 
 TEST_F(ProfileFile, ReplacesTheFileWholeOrLeavesItAlone) {
+    BRANDOLIS_SKIP_IN_WASM("hard links");
     writeFile(path("a.ini"), before);
     ASSERT_EQ(::link(path("a.ini").c_str(), path("old").c_str()), 0);
     setRed(path("a.ini"));
@@ -86,6 +88,7 @@ TEST_F(ProfileFile, WritesThroughSymbolicLinks) {
 }
 
 TEST_F(ProfileFile, LeavesWhatIsNotARegularFileAlone) {
+    BRANDOLIS_SKIP_IN_WASM("FIFOs");
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(path("directory").c_str(), 0700), 0);
     ASSERT_EQ(::symlink("loop", path("loop").c_str()), 0);
@@ -108,6 +111,7 @@ TEST_F(ProfileFile, LeavesWhatIsNotARegularFileAlone) {
 
 // A write that fails part way leaves the original and no temporary file.
 TEST_F(ProfileFile, AFailedWriteLeavesTheOriginal) {
+    BRANDOLIS_SKIP_IN_WASM("file size limits");
     const std::string original = std::string(before) + std::string(4096, ';') + "\n";
     writeFile(path("a.ini"), original);
     {

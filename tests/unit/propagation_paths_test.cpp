@@ -55,6 +55,14 @@ TEST(PropagationPaths, NamesAndAvailability) {
     EXPECT_TRUE(propagationPathAvailable(PropagationPath::plain));
 #if defined(__x86_64__)
     EXPECT_TRUE(propagationPathAvailable(PropagationPath::sse2)) << "every x86-64 CPU has SSE2";
+#elif defined(__EMSCRIPTEN__)
+    // No CPU to ask in wasm: the build with wasm SIMD has SSE2, and nothing has AVX2.
+#if defined(__wasm_simd128__)
+    EXPECT_TRUE(propagationPathAvailable(PropagationPath::sse2));
+#else
+    EXPECT_FALSE(propagationPathAvailable(PropagationPath::sse2));
+#endif
+    EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx2));
 #elif !defined(__i386__)
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::sse2));
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx2));

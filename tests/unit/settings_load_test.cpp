@@ -10,6 +10,7 @@
 #include "profile_temp_dir.h"
 #include "settings_load_cases.h"
 #include "settings/colour_settings.h"
+#include "wasm_skip.h"
 
 namespace brandolis::testing {
 namespace {
@@ -86,6 +87,7 @@ TEST_F(SettingsLoad, EachLoadStartsAfresh) {
 // Whatever stops the write-back, the bad value still reads as 0 for this load
 // and the file stays as it was, so the next load tries again.
 TEST_F(SettingsLoad, AFailedWriteBackGoesUnnoticed) {
+    BRANDOLIS_SKIP_IN_WASM("file size limits");
     // Long enough that the rewritten file cannot fit under the size cap.
     const std::string original = settingsText("300", "20", "0") + std::string(2048, ';') + "\n";
     const ColourSettings want{.red = 0, .green = 20, .blue = 0, .seedColour = 0x001400, .customColour = 1,
