@@ -1,0 +1,119 @@
+// Drives one loaded wasm build of the module as any host drives the module:
+// QueryModule, then only the record's entry points. The host owns the pixel
+// area and the FrameData in the module's memory.
+
+const FIRST_LEVELS_OFFSET = 1028;
+const SECOND_LEVELS_OFFSET = 1284;
+const FRAME_DATA_SIZE = 1540;
+const SETTINGS_DIRECTORY = '/settings';
+export const SETTINGS_PATH = `${SETTINGS_DIRECTORY}/brandolis.ini`;
+
+// `wasm` is the instance an emscripten factory resolved to.
+export function createModuleHost(wasm) {
+  // Memory may grow in any call into wasm, which detaches every view taken
+  // before it; so views are taken afresh wherever they are used.
+  // The optimised build shortens its export names: the memory and the
+  // function table are known by their types.
+  const exported = Object.values(wasm.asm);
+  const memory = exported.find((value) => value instanceof WebAssembly.Memory);
+  const table = exported.find((value) => value instanceof WebAssembly.Table);
+  const bytes = () => new Uint8Array(memory.buffer);
+
+  const recordAddress = wasm._QueryModule();
+  const fields = new Uint32Array(memory.buffer, recordAddress, 7);
+  const record = {
+    address: recordAddress,
+    version: fields[0],
+    displayName: wasm.UTF8ToString(fields[1]),
+    requiredData: fields[2],
+    start: fields[3],
+    drawFrame: fields[4],
+    stubEntry: fields[5],
+    loadSettings: fields[6],
+  };
+  const entry = (index) => {
+    const fn = index ? table.get(index) : null;
+    if (typeof fn !== 'function') throw new Error(`the record's entry point ${index} is no function`);
+    return fn;
+  };
+  const start = entry(record.start);
+  const drawFrame = entry(record.drawFrame);
+  const loadSettings = entry(record.loadSettings);
+  entry(record.stubEntry);
+
+  const frameData = wasm._malloc(FRAME_DATA_SIZE);
+  bytes().fill(0, frameData, frameData + FRAME_DATA_SIZE);
+  const pathBytes = new TextEncoder().encode(SETTINGS_PATH + '\0');
+  const path = wasm._malloc(pathBytes.length);
+  bytes().set(pathBytes, path);
+  wasm.FS.mkdirTree(SETTINGS_DIRECTORY);
+
+  let area = 0;
+  let rgba = 0;
+  let width = 0;
+  let height = 0;
+
+  return {
+    record,
+    get width() { return width; },
+    get height() { return height; },
+
+    start() { start(); },
+
+    // A new area of width x height pixels, pitch = width. A failed allocation
+    // keeps the old one and returns false.
+    setSize(newWidth, newHeight) {
+      const newArea = wasm._malloc(newWidth * newHeight * 4);
+      const newRgba = newArea && wasm._malloc(newWidth * newHeight * 4);
+      if (!newArea || !newRgba) {
+        if (newArea) wasm._free(newArea);
+        return false;
+      }
+      wasm._free(area);
+      wasm._free(rgba);
+      area = newArea;
+      rgba = newRgba;
+      width = newWidth;
+      height = newHeight;
+      bytes().fill(0, area, area + width * height * 4);
+      return true;
+    },
+
+    // One frame from two arrays of 256 levels, then the picture as RGBA.
+    drawFrame(first, second) {
+      const view = bytes();
+      view.set(first, frameData + FIRST_LEVELS_OFFSET);
+      view.set(second, frameData + SECOND_LEVELS_OFFSET);
+      const result = drawFrame(area, width, height, width, frameData);
+      wasm._brandolisToRgba(area, rgba, width * height);
+      return result;
+    },
+
+    // The last frame's pixels: the module's words, and as canvas bytes.
+    areaWords() { return new Uint32Array(memory.buffer, area, width * height); },
+    rgbaBytes() { return new Uint8ClampedArray(memory.buffer, rgba, width * height * 4); },
+
+    // Writes the settings file, has the module load it, and returns the file
+    // as the module left it, its corrections included.
+    loadSettings(text) {
+      wasm.FS.writeFile(SETTINGS_PATH, text);
+      loadSettings(path);
+      return wasm.FS.readFile(SETTINGS_PATH, { encoding: 'utf8' });
+    },
+  };
+}
+
+// Loads a build's script into the page (it defines createBrandolis) and
+// instantiates it; `build` is "simd" or "plain", a directory beside the page.
+export async function loadBuild(build) {
+  delete globalThis.createBrandolis;
+  await new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = `${build}/brandolis.js`;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`cannot load ${script.src}`));
+    document.head.append(script);
+  });
+  const wasm = await globalThis.createBrandolis({ locateFile: (file) => `${build}/${file}` });
+  return createModuleHost(wasm);
+}
