@@ -1,0 +1,263 @@
+// The page in headless Chromium: the record, the picture, the audio (files,
+// the address, the fake microphone), the settings and the address parameters.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fireBrightness, launchChromium, openFirePage, openPage, serveSite } from './support/browser.mjs';
+import { BUILDS, OUTPUT_DIR } from './support/paths.mjs';
+import { decibels, sineWav } from './support/wav.mjs';
+
+let browser;
+let server;
+let sampleRate;
+
+// Sines centred on bin 32 of the analysers' 512 samples (16 samples a cycle,
+// so the loop joins without a click), at the audio context's own rate.
+function writeSine(name, db, rate = sampleRate) {
+  const file = join(OUTPUT_DIR, name);
+  writeFileSync(file, sineWav({ sampleRate: rate, seconds: 3, frequency: rate / 16, amplitude: decibels(db) }));
+  return file;
+}
+
+before(async () => {
+  mkdirSync(OUTPUT_DIR, { recursive: true });
+  [browser, server] = await Promise.all([launchChromium(), serveSite()]);
+  const page = await openPage(browser, `${server.url}test/blank.html`);
+  sampleRate = await page.evaluate(() => new AudioContext().sampleRate);
+  await page.close();
+  writeSine('full.wav', 0);
+  writeSine('minus30.wav', -30);
+  writeSine('quiet.wav', -50);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const site = (query = '') => `${server.url}${query}`;
+
+// Readings of the peak level over a while, once the audio has settled in.
+async function peakReadings(page, count = 20) {
+  await page.waitForFunction(() => window.brandolis.state.peak > 0, null, { timeout: 10_000 });
+  await page.waitForTimeout(300);
+  const readings = [];
+  for (let i = 0; i < count; ++i) {
+    await page.waitForTimeout(40);
+    readings.push(await page.evaluate(() => window.brandolis.state.peak));
+  }
+  return readings.sort((a, b) => a - b);
+}
+
+// Pixels whose blue is above their red: none in the red and orange fire.
+const bluePixels = (page) => page.evaluate(() => {
+  const canvas = document.querySelector('canvas');
+  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let count = 0;
+  for (let p = 0; p < data.length; p += 4) if (data[p + 2] > data[p]) ++count;
+  return count;
+});
+
+describe('the module', () => {
+  for (const build of BUILDS) {
+    test(`${build} build: the page reads the record and shows it`, async () => {
+      const page = await openFirePage(browser, site(`?build=${build}`));
+      const record = await page.evaluate(() => window.brandolis.record);
+      assert.equal(record.displayName, 'Brandolis');
+      assert.equal(record.version, 0);
+      assert.equal(record.requiredData, 2);
+      assert.equal(await page.textContent('#record'), `Brandolis 0, requiredData 2, ${build} build`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test(`${build} build: the canvas holds the module's words, exactly converted`, async () => {
+      const page = await openFirePage(browser, site(`?build=${build}&size=97x41&audio=/media/full.wav`));
+      await page.waitForFunction(() => window.brandolis.state.frames > 30 && window.brandolis.state.peak > 200);
+      const mismatch = await page.evaluate(() => {
+        const { host } = window.brandolis;
+        window.brandolis.pause();
+        window.brandolis.step();
+        const canvas = document.querySelector('canvas');
+        const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        const words = host.areaWords();
+        let lit = 0;
+        for (let i = 0; i < words.length; ++i) {
+          const w = words[i];
+          const want = [(w >>> 16) & 255, (w >>> 8) & 255, w & 255, 255];
+          for (let c = 0; c < 4; ++c) if (data[i * 4 + c] !== want[c]) return `pixel ${i}: ${data.slice(i * 4, i * 4 + 4)} for ${w.toString(16)}`;
+          if (w !== 0) ++lit;
+        }
+        return { size: [canvas.width, canvas.height, words.length], lit };
+      });
+      assert.equal(typeof mismatch, 'object', mismatch);
+      assert.deepEqual(mismatch.size, [97, 41, 97 * 41]);
+      assert.ok(mismatch.lit > 97, `only ${mismatch.lit} pixels burn`);
+      await page.close();
+    });
+  }
+});
+
+describe('audio', () => {
+  test('a full-scale sine gives about 240 and one at -30 dB about 120', async (t) => {
+    for (const [file, level] of [['full.wav', 240], ['minus30.wav', 120]]) {
+      const page = await openFirePage(browser, site(`?audio=/media/${file}`));
+      const readings = await peakReadings(page);
+      const median = readings[readings.length >> 1];
+      t.diagnostic(`${file}: peak levels ${readings[0]} to ${readings.at(-1)}, median ${median}`);
+      assert.ok(Math.abs(median - level) <= 3, `${file}: ${readings}`);
+      await page.close();
+    }
+  });
+
+  test('a quiet file gives a dimmer fire than a loud one', async (t) => {
+    const [quiet, loud] = await Promise.all(['quiet.wav', 'full.wav'].map(async (file) => {
+      const page = await openFirePage(browser, site(`?audio=/media/${file}`));
+      await page.waitForTimeout(1500);
+      const brightness = await fireBrightness(page);
+      await page.close();
+      return brightness;
+    }));
+    t.diagnostic(`brightness: loud ${loud.toFixed(1)}, quiet ${quiet.toFixed(1)}`);
+    assert.ok(loud > quiet * 1.3, `loud ${loud}, quiet ${quiet}`);
+  });
+
+  test('the microphone drives the fire', async (t) => {
+    // Chromium's fake capture device plays this file as the microphone.
+    const file = writeSine('microphone.wav', 0, 48000);
+    const micBrowser = await launchChromium([
+      '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${file}`,
+    ]);
+    try {
+      const page = await openFirePage(micBrowser, site());
+      await page.waitForTimeout(1500);
+      const silent = await fireBrightness(page, 4);
+      await page.click('#microphone');
+      await page.waitForFunction(() => window.brandolis.sources.kind === 'microphone');
+      const readings = await peakReadings(page);
+      assert.ok(readings[readings.length >> 1] >= 230, `peak levels ${readings}`);
+      await page.waitForTimeout(1000);
+      const driven = await fireBrightness(page, 4);
+      t.diagnostic(`microphone: peak median ${readings[readings.length >> 1]}, brightness ${driven.toFixed(1)} against ${silent.toFixed(1)} in silence`);
+      assert.ok(driven > silent * 1.3, `microphone ${driven}, silence ${silent}`);
+      assert.equal(await page.textContent('#audio-name'), 'microphone');
+    } finally {
+      await micBrowser.close();
+    }
+  });
+
+  test('where the browser blocks autoplay, the address audio starts at the first click', async () => {
+    const strict = await launchChromium(['--autoplay-policy=user-gesture-required']);
+    try {
+      const page = await openFirePage(strict, site('?audio=/media/full.wav'));
+      await page.waitForSelector('#click-to-start', { state: 'visible' });
+      assert.equal(await page.evaluate(() => window.brandolis.state.peak), 0);
+      await page.mouse.click(600, 400);
+      await page.waitForSelector('#click-to-start', { state: 'hidden' });
+      const readings = await peakReadings(page, 5);
+      assert.ok(readings[0] > 200, `${readings}`);
+    } finally {
+      await strict.close();
+    }
+  });
+});
+
+describe('settings', () => {
+  test('the module corrects Red(0-255)=300 to 0, the file is remembered, a custom colour appears', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    const page = await context.newPage();
+    await page.goto(site('?audio=/media/full.wav'));
+    await page.evaluate(() => window.brandolisReady);
+    assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n',
+      'the default is three zeros');
+
+    await page.click('#panel details details summary');
+    await page.fill('#settings', '; my colours\n[Brandolis]\nRed(0-255)=300\n');
+    await page.click('#settings-apply');
+    const corrected = '; my colours\n[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n';
+    assert.equal(await page.inputValue('#settings'), corrected);
+
+    await page.reload();
+    await page.evaluate(() => window.brandolisReady);
+    assert.equal(await page.inputValue('#settings'), corrected, 'remembered across a reload');
+
+    await page.waitForFunction(() => window.brandolis.state.peak > 200);
+    await page.waitForTimeout(1000);
+    assert.equal(await bluePixels(page), 0, 'the red and orange fire has no blue');
+    await page.$eval('#colour', (input) => {
+      input.value = '#2050ff';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=32\nGreen(0-255)=80\nBlue(0-255)=255\n');
+    await page.waitForTimeout(1500);
+    const blue = await bluePixels(page);
+    assert.ok(blue > 320 * 240 * 0.05, `${blue} blue pixels`);
+
+    await page.click('#colour-default');
+    assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n');
+    await context.close();
+  });
+});
+
+describe('the address and the window', () => {
+  test('audio, colour and size come from the address; the size can be chosen', async () => {
+    const page = await openFirePage(browser, site('?size=64x48&colour=40,120,255&audio=/media/full.wav'));
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [64, 48]);
+    assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=40\nGreen(0-255)=120\nBlue(0-255)=255\n');
+    assert.equal(await page.inputValue('#colour'), '#2878ff');
+    assert.equal(await page.evaluate(() => window.brandolis.sources.kind), 'file');
+    const readings = await peakReadings(page, 5);
+    assert.ok(readings[0] > 200, `${readings}`);
+    await page.waitForTimeout(1000);
+    assert.ok((await bluePixels(page)) > 64 * 48 * 0.05);
+
+    await page.selectOption('#size', '160x120');
+    assert.deepEqual(await page.evaluate(() => [window.brandolis.host.width, window.brandolis.host.height]), [160, 120]);
+    await page.fill('#size-custom', '333x77');
+    await page.press('#size-custom', 'Enter');
+    await page.waitForFunction(() => document.querySelector('canvas').width === 333);
+    assert.equal(await page.evaluate(() => document.querySelector('canvas').height), 77);
+    await page.fill('#size-custom', '0x5');
+    await page.press('#size-custom', 'Enter');
+    assert.equal(await page.inputValue('#size-custom'), '333x77', 'a bad size is refused');
+    await page.close();
+  });
+
+  test('the screenshot: the fire fills the window under the controls', async () => {
+    const viewport = { width: 900, height: 500 };
+    const page = await openFirePage(browser, site('?audio=/media/full.wav'), { viewport });
+    await page.waitForTimeout(2000);
+    const box = await page.locator('canvas').boundingBox();
+    assert.deepEqual(box, { x: 0, y: 0, ...viewport });
+    assert.equal(await page.locator('canvas').count(), 1);
+    const file = join(OUTPUT_DIR, 'page.png');
+    const png = await page.screenshot({ path: file });
+    await page.close();
+
+    // The screenshot decoded by the browser itself, in a page of its own.
+    const decoder = await openPage(browser, `${server.url}test/blank.html`);
+    const bands = await decoder.evaluate(async (dataUrl) => {
+      const image = new Image();
+      image.src = dataUrl;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      // Mean red and blue of a band of rows right of the controls.
+      const band = (top, bottom) => {
+        const { data } = context.getImageData(400, top, image.width - 400, bottom - top);
+        let red = 0;
+        let blue = 0;
+        for (let p = 0; p < data.length; p += 4) { red += data[p]; blue += data[p + 2]; }
+        const n = data.length / 4;
+        return { red: red / n, blue: blue / n };
+      };
+      return { size: [image.width, image.height], top: band(0, 100), bottom: band(image.height - 60, image.height) };
+    }, `data:image/png;base64,${png.toString('base64')}`);
+    await decoder.close();
+    assert.deepEqual(bands.size, [viewport.width, viewport.height]);
+    assert.ok(bands.bottom.red > 60, `the bottom burns: ${JSON.stringify(bands)}`);
+    assert.ok(bands.bottom.red > 4 * bands.bottom.blue, JSON.stringify(bands));
+    assert.ok(bands.top.red < bands.bottom.red / 4, `the top is dark: ${JSON.stringify(bands)}`);
+  });
+});

@@ -1,0 +1,83 @@
+// Headless Chromium through playwright-core: the machine's own browser (found
+// on PATH, or BRANDOLIS_CHROMIUM), never a downloaded one, and the site served
+// on 127.0.0.1.
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startServer } from '../../serve.mjs';
+import { BUILDS, OUTPUT_DIR, ROOT, SITE_DIR, wasmDir } from './paths.mjs';
+
+export function chromiumPath() {
+  if (process.env.BRANDOLIS_CHROMIUM) return process.env.BRANDOLIS_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // next
+    }
+  }
+  throw new Error('no chromium on PATH; set BRANDOLIS_CHROMIUM');
+}
+
+// This machine's network is closed: without these Chromium keeps trying to
+// reach Google's services. Playwright adds --no-sandbox itself.
+const QUIET_ARGS = [
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+];
+
+export function launchChromium(extraArgs = []) {
+  return chromium.launch({ executablePath: chromiumPath(), args: [...QUIET_ARGS, ...extraArgs] });
+}
+
+// The site at "/", each build's test programs at /wasm-BUILD/, the test pages
+// at /test/ and the run's scratch files at /media/.
+export function serveSite() {
+  const mounts = { '/': SITE_DIR, '/test/': join(ROOT, 'web/tests/pages'), '/media/': OUTPUT_DIR };
+  for (const build of BUILDS) mounts[`/wasm-${build}/`] = wasmDir(build);
+  return startServer(mounts);
+}
+
+// A page that fails the test on any uncaught error.
+export async function openPage(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
+  const page = await browser.newPage({ viewport });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(url);
+  page.errors = errors;
+  return page;
+}
+
+// The fire page ready: the module loaded and its first frames drawn.
+export async function openFirePage(browser, url, options) {
+  const page = await openPage(browser, url, options);
+  await page.evaluate(() => window.brandolisReady);
+  await page.waitForFunction(() => window.brandolis.state.frames > 2);
+  return page;
+}
+
+// Mean brightness (r + g + b) per pixel of the canvas, over a few moments.
+export async function fireBrightness(page, samples = 8, intervalMs = 100) {
+  let total = 0;
+  for (let i = 0; i < samples; ++i) {
+    await page.waitForTimeout(intervalMs);
+    total += await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let sum = 0;
+      for (let p = 0; p < data.length; p += 4) sum += data[p] + data[p + 1] + data[p + 2];
+      return sum / (data.length / 4);
+    });
+  }
+  return total / samples;
+}
+
+// The largest peak level the page saw over a while.
+export async function peakOver(page, milliseconds) {
+  let peak = 0;
+  for (let t = 0; t < milliseconds; t += 50) {
+    await page.waitForTimeout(50);
+    peak = Math.max(peak, await page.evaluate(() => window.brandolis.state.peak));
+  }
+  return peak;
+}
