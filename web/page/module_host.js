@@ -105,8 +105,8 @@ export function createModuleHost(wasm) {
 
 // Loads a build's script into the page (it defines createBrandolis) and
 // instantiates it; `build` is "simd" or "plain", a directory beside the page.
+// A second build loaded into the same page takes the name over.
 export async function loadBuild(build) {
-  delete globalThis.createBrandolis;
   await new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = `${build}/brandolis.js`;
