@@ -122,6 +122,29 @@ describe('audio', () => {
     assert.ok(loud > quiet * 1.3, `loud ${loud}, quiet ${quiet}`);
   });
 
+  test('a picked file plays, and a dropped one takes its place', async () => {
+    const page = await openFirePage(browser, site());
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.brandolis.state.peak), 0, 'silence before');
+    await page.setInputFiles('#audio-file', join(OUTPUT_DIR, 'full.wav'));
+    let readings = await peakReadings(page, 5);
+    assert.ok(readings[0] >= 235, `picked: ${readings}`);
+    assert.equal(await page.textContent('#audio-name'), 'full.wav');
+
+    await page.evaluate(async () => {
+      const bytes = await (await fetch('/media/minus30.wav')).arrayBuffer();
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], 'dropped.wav', { type: 'audio/wav' }));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => window.brandolis.state.peak < 200);
+    readings = await peakReadings(page, 5);
+    assert.ok(readings.every((level) => Math.abs(level - 120) <= 3), `dropped: ${readings}`);
+    assert.equal(await page.textContent('#audio-name'), 'dropped.wav');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('the microphone drives the fire', async (t) => {
     // Chromium's fake capture device plays this file as the microphone.
     const file = writeSine('microphone.wav', 0, 48000);

@@ -90,3 +90,21 @@ for (const build of BUILDS) {
     assert.equal(host.loadSettings(teal), teal);
   });
 }
+
+for (const build of BUILDS) {
+  test(`${build} build: running out of memory in a settings load is caught, not an abort`, async () => {
+    // This program may grow to 24 MB only: a 12 MB file and its corrected
+    // copy do not fit, so the correction fails and the file stays as it was.
+    const require = createRequire(import.meta.url);
+    const dir = wasmDir(build);
+    const wasmBinary = readFileSync(join(dir, 'brandolis_wasm_small_memory.wasm'));
+    const host = createModuleHost(await require(join(dir, 'brandolis_wasm_small_memory.js'))({ wasmBinary }));
+    const big = '[Brandolis]\nRed(0-255)=300\n' + ';'.repeat(12 << 20) + '\n';
+    assert.equal(host.loadSettings(big), big);
+    assert.ok(host.setSize(16, 4));
+    const levels = new Uint8Array(256);
+    assert.equal(host.drawFrame(levels, levels), 1);
+    assert.equal(host.loadSettings('[Brandolis]\nRed(0-255)=300\n'),
+      '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n');
+  });
+}
