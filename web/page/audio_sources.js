@@ -23,7 +23,9 @@ export function createAudioSources(context, analysisInput) {
     try {
       // Without a gesture a blocked context's resume never settles.
       await Promise.race([context.resume(), new Promise((done) => setTimeout(done, 300))]);
-      if (current?.element) await current.element.play();
+      // play() refuses at once without a gesture; while the file loads it
+      // may take its time, and the element's state tells.
+      if (current?.element) await Promise.race([current.element.play(), new Promise((done) => setTimeout(done, 2000))]);
     } catch (error) {
       if (error?.name !== 'NotAllowedError') throw error;
     }

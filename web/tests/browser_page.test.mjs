@@ -170,9 +170,14 @@ describe('audio', () => {
   });
 
   test('where the browser blocks autoplay, the address audio starts at the first click', async () => {
-    const strict = await launchChromium(['--autoplay-policy=user-gesture-required']);
+    const strict = await launchChromium([], { autoplay: false });
     try {
-      const page = await openFirePage(strict, site('?audio=/media/full.wav'));
+      // Through a page that goes on by script: a navigation the test drives
+      // itself may count as the user's, which lets the audio play.
+      const page = await openPage(strict, `${server.url}test/redirect.html?to=${encodeURIComponent('/?audio=/media/full.wav')}`);
+      await page.waitForURL(/\?audio=/);
+      await page.waitForFunction(() => window.brandolisReady);
+      await page.evaluate(() => window.brandolisReady);
       await page.waitForSelector('#click-to-start', { state: 'visible' });
       assert.equal(await page.evaluate(() => window.brandolis.state.peak), 0);
       await page.mouse.click(600, 400);

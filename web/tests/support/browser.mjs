@@ -23,11 +23,13 @@ export function chromiumPath() {
 // reach Google's services. Playwright adds --no-sandbox itself.
 const QUIET_ARGS = [
   '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+  '--disable-component-update', '--disable-sync',
 ];
 
-export function launchChromium(extraArgs = []) {
-  return chromium.launch({ executablePath: chromiumPath(), args: [...QUIET_ARGS, ...extraArgs] });
+// Audio plays without a gesture unless `autoplay` is false.
+export function launchChromium(extraArgs = [], { autoplay = true } = {}) {
+  const policy = `--autoplay-policy=${autoplay ? 'no-user-gesture-required' : 'user-gesture-required'}`;
+  return chromium.launch({ executablePath: chromiumPath(), args: [...QUIET_ARGS, policy, ...extraArgs] });
 }
 
 // The site at "/", each build's test programs at /wasm-BUILD/, the test pages
