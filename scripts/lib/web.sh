@@ -51,9 +51,7 @@ assemble_site() {
 # playwright-core from npm, as package-lock.json pins it; no browser download.
 ensure_web_node_modules() {
   local web=$BRANDOLIS_ROOT/web
-  if [ ! -f "$web/node_modules/.package-lock.json" ] ||
-    ! cmp -s <(grep -v '"lockfileVersion"' "$web/package-lock.json" | tail -n +5) \
-      <(grep -v '"lockfileVersion"' "$web/node_modules/.package-lock.json" | tail -n +5); then
+  if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
     say "installing the page tests' npm packages"
     (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
