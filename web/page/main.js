@@ -51,7 +51,10 @@ async function main() {
     if (!host.setSize(width, height)) return false;
     canvas.width = width;
     canvas.height = height;
-    $('size-custom').value = `${width}x${height}`;
+    const text = `${width}x${height}`;
+    $('size-custom').value = text;
+    $('size').value = text;
+    if ($('size').selectedIndex < 0) $('size').value = ''; // not a preset: "other"
     return true;
   }
 
@@ -136,9 +139,7 @@ async function main() {
   $('colour-default').addEventListener('click', () => applySettings(DEFAULT_SETTINGS));
   $('settings-apply').addEventListener('click', () => applySettings($('settings').value));
 
-  const size = params.size ?? DEFAULT_SIZE;
-  setSize(size);
-  $('size').value = `${size.width}x${size.height}`;
+  setSize(params.size ?? DEFAULT_SIZE);
   applySettings(params.colour ? settingsForColour(params.colour) : storedSettings() ?? DEFAULT_SETTINGS);
 
   // For tests and the curious: the host, its state, and a way to hold frames.
