@@ -1,0 +1,134 @@
+// The element's type: its pads, its two properties and its states.
+#include "gst/element.h"
+
+#include <gst/audio/audio.h>
+
+#include "gst/video_output.h"
+
+G_DEFINE_TYPE(BrandolisElement, brandolis_element, GST_TYPE_ELEMENT)
+
+namespace {
+
+enum Property { PROP_0, PROP_MODULE, PROP_SETTINGS };
+
+GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32) ", layout = (string) interleaved, "
+                    "rate = (int) [ 1, MAX ], channels = (int) [ 1, 2 ]"));
+
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    GST_OBJECT_LOCK(self);
+    switch (id) {
+        case PROP_MODULE: {
+            const gchar* path = g_value_get_string(value);
+            const std::string& fallback = brandolis::gst::defaultModule();
+            g_free(self->module);
+            self->module = g_strdup(path != nullptr && *path != '\0' ? path
+                                    : fallback.empty()               ? nullptr
+                                                                     : fallback.c_str());
+            break;
+        }
+        case PROP_SETTINGS:
+            g_free(self->settings);
+            self->settings = g_value_dup_string(value);
+            self->settingsChanged = TRUE;
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    GST_OBJECT_LOCK(self);
+    switch (id) {
+        case PROP_MODULE: g_value_set_string(value, self->module); break;
+        case PROP_SETTINGS: g_value_set_string(value, self->settings); break;
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+void finalize(GObject* object) {
+    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    brandolis::gst::stopStream(self);
+    g_free(self->module);
+    g_free(self->settings);
+    G_OBJECT_CLASS(brandolis_element_parent_class)->finalize(object);
+}
+
+GstStateChangeReturn changeState(GstElement* element, GstStateChange transition) {
+    BrandolisElement* self = BRANDOLIS_ELEMENT(element);
+    // The module is loaded before the pads start streaming and unloaded once
+    // they have stopped.
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !brandolis::gst::startStream(self))
+        return GST_STATE_CHANGE_FAILURE;
+    const GstStateChangeReturn result = GST_ELEMENT_CLASS(brandolis_element_parent_class)->change_state(element, transition);
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) brandolis::gst::stopStream(self);
+    return result;
+}
+
+}  // namespace
+
+static void brandolis_element_class_init(BrandolisElementClass* klass) {
+    GObjectClass* objectClass = G_OBJECT_CLASS(klass);
+    GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
+    objectClass->set_property = setProperty;
+    objectClass->get_property = getProperty;
+    objectClass->finalize = finalize;
+    elementClass->change_state = changeState;
+
+    const std::string& fallback = brandolis::gst::defaultModule();
+    g_object_class_install_property(
+        objectClass, PROP_MODULE,
+        g_param_spec_string(
+            "module", "Module",
+            "Path of the Brandolis module that draws the fire. Each element loads a private copy of it, so every "
+            "element has a fire of its own. Read when the element goes to PAUSED. The default is the brandolis.so "
+            "of the same build or installation as this plugin; an empty value returns to it",
+            fallback.empty() ? nullptr : fallback.c_str(),
+            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
+    g_object_class_install_property(
+        objectClass, PROP_SETTINGS,
+        g_param_spec_string(
+            "settings", "Settings file",
+            "Path of a settings file with the fire's colour: a [Brandolis] section with Red(0-255), Green(0-255) "
+            "and Blue(0-255), all 0 for the red and orange fire. The module loads it before the next frame and "
+            "writes a corrected value back under a key that is missing or out of range. A file that cannot be used "
+            "is reported as a warning and the fire keeps its colours. Unset: a private file of three zeros, as "
+            "brandolis render uses, so that the same audio gives the same fire",
+            nullptr, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
+
+    gst_element_class_set_static_metadata(
+        elementClass, "Brandolis fire", "Visualization",
+        "Draws an audio-reactive fire: one frame per 1/fps of stream time, each with the levels of the audio "
+        "around its moment, through the Brandolis module",
+        "The Brandolis developers");
+    gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
+    GstCaps* videoCaps = gst_static_caps_get(brandolis::gst::videoTemplateCaps());
+    gst_element_class_add_pad_template(elementClass,
+                                       gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, videoCaps));
+    gst_caps_unref(videoCaps);
+}
+
+static void brandolis_element_init(BrandolisElement* self) {
+    const std::string& fallback = brandolis::gst::defaultModule();
+    self->module = fallback.empty() ? nullptr : g_strdup(fallback.c_str());
+    self->settings = nullptr;
+    self->settingsChanged = FALSE;
+    self->stream = nullptr;
+    brandolis::gst::initPads(self);
+}
+
+namespace brandolis::gst {
+
+std::string moduleProperty(BrandolisElement* self) {
+    GST_OBJECT_LOCK(self);
+    std::string path = self->module != nullptr ? self->module : "";
+    GST_OBJECT_UNLOCK(self);
+    return path;
+}
+
+}  // namespace brandolis::gst

@@ -1,0 +1,20 @@
+// The plugin GStreamer loads: it registers the one element, `brandolis`.
+#include <gst/gst.h>
+
+#include "gst/element.h"
+
+#define PACKAGE "brandolis"
+
+namespace {
+
+gboolean registerElements(GstPlugin* plugin) {
+    return gst_element_register(plugin, "brandolis", GST_RANK_NONE, BRANDOLIS_TYPE_ELEMENT);
+}
+
+}  // namespace
+
+extern "C" {
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, brandolis,
+                  "An audio-reactive fire drawn by the Brandolis module", registerElements, BRANDOLIS_VERSION,
+                  GST_LICENSE_UNKNOWN, "Brandolis", "the Brandolis project")
+}

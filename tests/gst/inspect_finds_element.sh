@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# gst-inspect-1.0 finds the element through GST_PLUGIN_PATH pointing at the
+# build, and explains it: its class, its pads and both properties.
+set -euo pipefail
+plugin_dir=$1
+module=$2
+command -v gst-inspect-1.0 >/dev/null || { echo "gst-inspect-1.0 is missing (gstreamer1.0-tools)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GST_PLUGIN_PATH=$plugin_dir GST_REGISTRY=$work/registry.bin GST_REGISTRY_FORK=no
+
+out=$(gst-inspect-1.0 brandolis)
+expect() { grep -qE "$1" <<<"$out" || { echo "gst-inspect-1.0 brandolis does not say: $1"; echo "$out"; exit 1; }; }
+expect '^ +Klass +Visualization$'
+expect '^ +Filename +'"$plugin_dir"'/libgstbrandolis.so$'
+expect 'format: F32LE'
+expect 'format: BGRx'
+expect '^  module +: Path of the Brandolis module'
+expect 'String. Default: "'"$(realpath "$module")"'"'
+expect '^  settings +: Path of a settings file'
+echo "gst-inspect-1.0 finds and explains brandolis"

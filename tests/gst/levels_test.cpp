@@ -1,0 +1,96 @@
+// The element's window on the audio gives, frame for frame, the levels
+// `brandolis render` takes from the whole clip, however the audio is cut up.
+// The fire sees the levels only coarsely, so this is held exactly here.
+#include <gtest/gtest.h>
+
+#include "gst/audio_window.h"
+#include "gst/frame_pacer.h"
+#include "host/render_command.h"
+#include "test_audio.h"
+
+namespace brandolis::gst::testing {
+namespace {
+
+struct WindowCase {
+    int64_t chunk;
+    int32_t rate;
+    int32_t channels;
+    int32_t fps;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.chunk << "_frames_" << c.rate << "Hz_" << c.channels << "ch_" << c.fps << "fps";
+}
+
+class ElementLevels : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ElementLevels, EqualRendersForEveryFrame) {
+    const WindowCase c = GetParam();
+    host::AudioClip clip;
+    clip.sampleRate = c.rate;
+    clip.channels = c.channels;
+    clip.samples = changingSignal(c.rate, c.channels, c.rate + 777);
+    const int64_t total = clip.frameCount();
+
+    std::vector<std::pair<host::Levels, host::Levels>> expected;
+    host::SpectrumAnalyser analyser;
+    for (int64_t k = 0; k < host::framesFor(total, c.rate, c.fps); ++k) {
+        host::Levels first{}, second{};
+        analyser.clipLevels(clip, host::analysisCentre(k, c.rate, c.fps), first, second);
+        expected.emplace_back(first, second);
+    }
+
+    AudioWindow window;
+    window.reset(c.channels);
+    FramePacer pacer;
+    pacer.sampleRate = c.rate;
+    pacer.fpsNumerator = c.fps;
+    std::vector<std::pair<host::Levels, host::Levels>> got;
+    const auto drawDue = [&](bool ended) {
+        while (pacer.nextIsDue(window.received(), ended)) {
+            host::Levels first{}, second{};
+            window.levels(pacer.centreOf(pacer.next), first, second);
+            got.emplace_back(first, second);
+            ++pacer.next;
+            window.forgetBefore(pacer.centreOf(pacer.next) - host::kAnalysisWindow / 2);
+        }
+    };
+    for (int64_t at = 0; at < total; at += c.chunk) {
+        window.append(clip.samples.data() + at * c.channels, std::min(c.chunk, total - at));
+        drawDue(false);
+    }
+    drawDue(true);
+
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].first, expected[k].first) << "frame " << k;
+        EXPECT_EQ(got[k].second, expected[k].second) << "frame " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ElementLevels,
+                         ::testing::Values(WindowCase{1, 44100, 2, 25}, WindowCase{256, 44100, 1, 25},
+                                           WindowCase{1764, 44100, 2, 25}, WindowCase{4096, 48000, 2, 30},
+                                           WindowCase{20000, 48000, 1, 24}, WindowCase{1000000, 22050, 2, 60}),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+TEST(ElementTimes, FractionalRatesKeepExactTimes) {
+    FramePacer pacer;
+    pacer.sampleRate = 48000;
+    pacer.fpsNumerator = 30000;
+    pacer.fpsDenominator = 1001;
+    pacer.originTime = 5 * uint64_t{1000000000};
+    EXPECT_EQ(pacer.timeOf(0), 5 * uint64_t{1000000000});
+    EXPECT_EQ(pacer.timeOf(30000), 5 * uint64_t{1000000000} + 1001 * uint64_t{1000000000});
+    EXPECT_EQ(pacer.timeOf(1), 5 * uint64_t{1000000000} + 33366666);
+    EXPECT_EQ(pacer.centreOf(30000), 48000 * 1001);
+    // Ten hours at 30000/1001 without overflow.
+    EXPECT_EQ(pacer.centreOf(1078920), int64_t{1078920} * 48000 * 1001 / 30000);
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing

@@ -1,0 +1,122 @@
+// One frame per 1/fps of stream time, at segment start + k/fps, whatever
+// size the audio arrives in; a flushing seek starts the count again.
+#include "gst_test_support.h"
+#include "test_audio.h"
+
+namespace brandolis::gst::testing {
+namespace {
+
+struct PaceCase {
+    int64_t chunk;
+    int fpsNumerator;
+    int fpsDenominator;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+    *os << c.chunk << "_frames_at_" << c.fpsNumerator << "_" << c.fpsDenominator;
+}
+
+constexpr int32_t kRate = 44100;
+// Two seconds and a bit, so that the last frame's window runs past the end.
+constexpr int64_t kAudioFrames = 2 * kRate + 100;
+
+std::vector<Frame> framesThrough(const std::vector<float>& samples, const PaceCase& c) {
+    Pipeline pipeline(appsrcAudio(kRate, 2) + " ! brandolis ! video/x-raw,width=48,height=32,framerate=" +
+                      std::to_string(c.fpsNumerator) + "/" + std::to_string(c.fpsDenominator) + " ! fakesink name=out");
+    const Catch& caught = pipeline.catchFrames("out");
+    pushAudio(pipeline, "src", samples, kRate, 2, c.chunk);
+    EXPECT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    return caught.frames;
+}
+
+class Pacing : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(Pacing, DurationTimesFpsFramesAtExactTimes) {
+    const PaceCase c = GetParam();
+    const std::vector<float> samples = changingSignal(kRate, 2, kAudioFrames);
+    const std::vector<Frame> frames = framesThrough(samples, c);
+
+    // Frame k exists while its moment lies inside the audio.
+    size_t expectedCount = 0;
+    while (gst_util_uint64_scale(expectedCount, uint64_t{kRate} * c.fpsDenominator, c.fpsNumerator) < kAudioFrames)
+        ++expectedCount;
+    ASSERT_EQ(frames.size(), expectedCount);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const GstClockTime pts = gst_util_uint64_scale(k, GST_SECOND * c.fpsDenominator, c.fpsNumerator);
+        const GstClockTime next = gst_util_uint64_scale(k + 1, GST_SECOND * c.fpsDenominator, c.fpsNumerator);
+        ASSERT_EQ(frames[k].pts, pts) << "frame " << k;
+        ASSERT_EQ(frames[k].duration, next - pts) << "frame " << k;
+    }
+
+    // Cut up or whole, the audio gives the same fire.
+    const std::vector<Frame> whole = framesThrough(samples, {kAudioFrames, c.fpsNumerator, c.fpsDenominator});
+    EXPECT_EQ(firstDifference(frames, whole), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, Pacing,
+                         ::testing::Values(PaceCase{256, 25, 1}, PaceCase{1024, 25, 1}, PaceCase{1764, 25, 1},
+                                           PaceCase{4096, 25, 1}, PaceCase{1000, 30000, 1001}),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+TEST(Seeking, FlushingSeekCountsFromTheNewPosition) {
+    ScratchDirectory scratch;
+    const std::string audio = writeSignal(scratch, "audio.wav", kRate, 2, 2 * kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    Pipeline pipeline(fileToElement(audio, picture(48, 32, 25)));
+    Catch& caught = pipeline.catchFrames("out");
+    ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    ASSERT_FALSE(caught.frames.empty()) << "prerolled";
+    ASSERT_TRUE(gst_element_seek_simple(pipeline.element(), GST_FORMAT_TIME,
+                                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        GST_SECOND));
+    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    // What arrived before the seek finished prerolling goes; the count starts here.
+    size_t firstAfter = 0;
+    while (firstAfter < caught.frames.size() && caught.frames[firstAfter].pts < GST_SECOND) ++firstAfter;
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    std::vector<Frame> after(caught.frames.begin() + static_cast<long>(firstAfter), caught.frames.end());
+    ASSERT_EQ(after.size(), 25u);
+    for (size_t k = 0; k < after.size(); ++k)
+        EXPECT_EQ(after[k].pts, GST_SECOND + k * GST_SECOND / 25) << "frame " << k << " after the seek";
+}
+
+TEST(CapsChange, NewSizeMidStreamKeepsTheCount) {
+    const std::vector<float> samples = changingSignal(kRate, 2, kAudioFrames);
+    Pipeline pipeline(appsrcAudio(kRate, 2) + " ! brandolis ! capsfilter name=size caps=" + picture(48, 32, 25) +
+                      " ! fakesink name=out");
+    GstElement* filter = pipeline.byName("size");
+    SinkBehaviour behaviour;
+    behaviour.afterFrame = [filter](size_t frame) {
+        if (frame != 20) return;
+        GstCaps* caps = gst_caps_from_string(picture(64, 40, 25).c_str());
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    };
+    const Catch& caught = pipeline.catchFrames("out", behaviour);
+    pushAudio(pipeline, "src", samples, kRate, 2, 1024);
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    gst_object_unref(filter);
+    ASSERT_EQ(caught.frames.size(), 51u);
+    size_t small = 0;
+    while (small < caught.frames.size() && caught.frames[small].width == 48) ++small;
+    EXPECT_GE(small, 21u);
+    EXPECT_LE(small, 23u) << "the new size comes with the next frames";
+    for (size_t k = 0; k < caught.frames.size(); ++k) {
+        EXPECT_EQ(caught.frames[k].pts, k * GST_SECOND / 25);
+        if (k >= small) {
+            EXPECT_EQ(caught.frames[k].width, 64);
+            EXPECT_EQ(caught.frames[k].height, 40);
+        }
+    }
+    // A new size is a new fire: the module starts it black and lets it rise.
+    const Frame& first = caught.frames[small];
+    EXPECT_TRUE(host::testing::allBlack(std::vector<uint32_t>(first.pixels.begin(), first.pixels.begin() + 64 * 30)));
+    EXPECT_FALSE(host::testing::allBlack(caught.frames.back().pixels));
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing
