@@ -34,6 +34,11 @@ BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
 # the virtual display and screenshot tools its live-window test uses.
 HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev xvfb xauth imagemagick ffmpeg)
 
+# The GStreamer element: GStreamer's development files, gst-inspect-1.0, and
+# the elements its tests run (decoders for WAV, FLAC and Ogg Vorbis, playbin).
+GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+
 # configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
 configure_and_build() {
   cmake -S "$BRANDOLIS_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
