@@ -4,10 +4,15 @@
 set -euo pipefail
 plugin_dir=$1
 module=$2
+preload=${3:-}  # the sanitizers' runtimes, for a sanitized plugin
 command -v gst-inspect-1.0 >/dev/null || { echo "gst-inspect-1.0 is missing (gstreamer1.0-tools)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GST_PLUGIN_PATH=$plugin_dir GST_REGISTRY=$work/registry.bin GST_REGISTRY_FORK=no
+if [ -n "$preload" ]; then
+  # gst-inspect-1.0 and the system's plugins are not ours to leak-check.
+  export LD_PRELOAD=$preload ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+fi
 
 out=$(gst-inspect-1.0 brandolis)
 expect() { grep -qE "$1" <<<"$out" || { echo "gst-inspect-1.0 brandolis does not say: $1"; echo "$out"; exit 1; }; }
