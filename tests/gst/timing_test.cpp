@@ -120,3 +120,50 @@ TEST(CapsChange, NewSizeMidStreamKeepsTheCount) {
 
 }  // namespace
 }  // namespace brandolis::gst::testing
+
+namespace brandolis::gst::testing {
+namespace {
+
+// Replaces buffers first to last of a source's output with GAP events of
+// the same span.
+struct GapMaker {
+    size_t first;
+    size_t last;
+    size_t seen = 0;
+};
+
+GstPadProbeReturn buffersToGaps(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    GapMaker& gaps = *static_cast<GapMaker*>(data);
+    const size_t index = gaps.seen++;
+    if (index < gaps.first || index > gaps.last) return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstPad* peer = gst_pad_get_peer(pad);
+    gst_pad_send_event(peer, gst_event_new_gap(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer)));
+    gst_object_unref(peer);
+    return GST_PAD_PROBE_DROP;
+}
+
+TEST(Gaps, AGapIsSilenceAndTheFramesGoOn) {
+    std::vector<float> samples = changingSignal(kRate, 2, kAudioFrames);
+    // Buffers 10 to 29 of 1024 frames: silent in the one run, gaps in the other.
+    std::fill(samples.begin() + 10 * 1024 * 2, samples.begin() + 30 * 1024 * 2, 0.0f);
+    const PaceCase silent{1024, 25, 1};
+    const std::vector<Frame> expected = framesThrough(samples, silent);
+
+    Pipeline pipeline(appsrcAudio(kRate, 2) + " ! brandolis ! video/x-raw,width=48,height=32,framerate=25/1 ! fakesink name=out");
+    GapMaker gaps{10, 29};
+    GstElement* source = pipeline.byName("src");
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, buffersToGaps, &gaps, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(source);
+    const Catch& caught = pipeline.catchFrames("out");
+    pushAudio(pipeline, "src", samples, kRate, 2, 1024);
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    ASSERT_EQ(caught.frames.size(), expected.size());
+    EXPECT_EQ(firstDifference(caught.frames, expected), -1);
+    for (size_t k = 0; k < caught.frames.size(); ++k) EXPECT_EQ(caught.frames[k].pts, k * GST_SECOND / 25);
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing
