@@ -167,3 +167,34 @@ TEST(Gaps, AGapIsSilenceAndTheFramesGoOn) {
 
 }  // namespace
 }  // namespace brandolis::gst::testing
+
+namespace brandolis::gst::testing {
+namespace {
+
+TEST(Latency, AFrameWaitsForHalfAWindowOfAudio) {
+    Pipeline pipeline("audiotestsrc is-live=true samplesperbuffer=441 ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
+                      "brandolis name=fire ! fakesink");
+    ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_NE(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_FAILURE);
+    GstElement* fire = pipeline.byName("fire");
+    GstPad* sink = gst_element_get_static_pad(fire, "sink");
+    GstPad* src = gst_element_get_static_pad(fire, "src");
+    GstQuery* upstream = gst_query_new_latency();
+    GstQuery* ours = gst_query_new_latency();
+    ASSERT_TRUE(gst_pad_peer_query(sink, upstream));
+    ASSERT_TRUE(gst_pad_query(src, ours));
+    gboolean upstreamLive = FALSE, live = FALSE;
+    GstClockTime upstreamMin = 0, min = 0, upstreamMax = 0, max = 0;
+    gst_query_parse_latency(upstream, &upstreamLive, &upstreamMin, &upstreamMax);
+    gst_query_parse_latency(ours, &live, &min, &max);
+    EXPECT_TRUE(live);
+    EXPECT_EQ(min, upstreamMin + gst_util_uint64_scale_ceil(256, GST_SECOND, 44100));
+    gst_query_unref(upstream);
+    gst_query_unref(ours);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+    gst_object_unref(fire);
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing
