@@ -16,7 +16,7 @@ GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
     GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32) ", layout = (string) interleaved, "
                     "rate = (int) [ 1, MAX ], channels = (int) [ 1, 2 ]"));
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
     BrandolisElement* self = BRANDOLIS_ELEMENT(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -35,18 +35,18 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
             self->settingsChanged = TRUE;
             break;
         default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
     BrandolisElement* self = BRANDOLIS_ELEMENT(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
         case PROP_MODULE: g_value_set_string(value, self->module); break;
         case PROP_SETTINGS: g_value_set_string(value, self->settings); break;
-        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
     GST_OBJECT_UNLOCK(self);
 }

@@ -12,7 +12,6 @@ namespace brandolis::gst {
 namespace fs = std::filesystem;
 
 ElementFire::ElementFire(const std::string& modulePath) : module_(host::loadPrivateModule(modulePath)) {
-    module_.record->start();
     applySettings({});
 }
 
@@ -39,6 +38,12 @@ const std::vector<uint32_t>& ElementFire::draw(const host::Levels& first, const 
         picture_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         width_ = width;
         height_ = height;
+    }
+    // The random sequence belongs to the calling thread, so it is restarted on
+    // the thread that draws, not on the one that started the element.
+    if (!started_) {
+        module_.record->start();
+        started_ = true;
     }
     frameData_.setLevels(first, second);
     module_.record->drawFrame(picture_.data(), width, height, width, frameData_.data());

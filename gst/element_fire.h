@@ -13,8 +13,8 @@ namespace brandolis::gst {
 
 class ElementFire {
 public:
-    // Loads a private copy of the module at modulePath, restarts its random
-    // sequence and gives it the default colours. A UsageError in plain words
+    // Loads a private copy of the module at modulePath and gives it the
+    // default colours; the first draw restarts its random sequence. A UsageError in plain words
     // when the file is no module; a HostFailure when the machine refuses.
     explicit ElementFire(const std::string& modulePath);
 
@@ -36,6 +36,7 @@ private:
     std::vector<uint32_t> picture_;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace brandolis::gst
