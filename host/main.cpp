@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  --scale N: the module draws WxH divided by N, scaled up smoothly\n"
     "      (render: 1 unless given; play: by the window's size unless given)\n"
     "  brandolis info [--module PATH]\n"
+    "  brandolis --version\n"
     "\n"
     "The module is the brandolis.so built or installed beside this program unless\n"
     "--module names another.\n";
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "--version") {  // the release's number; the record's version is the interface's
+        std::puts("brandolis " BRANDOLIS_VERSION);
+        return 0;
+    }
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {  // `brandolis render --help` and the like

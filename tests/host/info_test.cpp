@@ -68,5 +68,15 @@ TEST(Help, AnyCommandWithHelpPrintsUsageAndTouchesNothing) {
     }
 }
 
+// The release's number comes from the build; the record keeps the interface's 0.
+TEST(Version, PrintsTheReleaseNotTheRecordsVersion) {
+    ScratchDirectory scratch;
+    const RunResult result = runHost(scratch, {"--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "brandolis " BRANDOLIS_VERSION "\n");
+    EXPECT_NE(std::string(BRANDOLIS_VERSION), "0");
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
 }  // namespace
 }  // namespace brandolis::host::testing
