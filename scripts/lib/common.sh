@@ -44,3 +44,24 @@ configure_and_build() {
   cmake -S "$BRANDOLIS_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$BUILD_DIR"
 }
+
+# ensure_foreign_architecture ARCH: makes dpkg know ARCH (e.g. i386), so that
+# packages such as wine32:i386 can be installed; as root, else it prints the
+# command and exits.
+ensure_foreign_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Enable the $1 architecture with:" >&2
+    echo "  sudo dpkg --add-architecture $1 && sudo apt-get update" >&2
+    exit 1
+  fi
+  say "adding the $1 architecture"
+  dpkg --add-architecture "$1"
+  apt-get -o DPkg::Lock::Timeout=300 update -qq
+  export BRANDOLIS_APT_UPDATED=1
+}
+
+# The version of the tree: the one project() in CMakeLists.txt carries.
+project_version() {
+  sed -n 's/^project(Brandolis VERSION \([0-9.]*\).*/\1/p' "${1:-$BRANDOLIS_ROOT/CMakeLists.txt}"
+}
