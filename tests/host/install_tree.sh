@@ -10,6 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 test -x "$prefix/bin/brandolis"
 test -f "$prefix/include/brandolis/brandolis.h"
+test -f "$prefix/share/man/man1/brandolis.1"
 plugin=$(find "$prefix" -name brandolis.so)
 [ "$(dirname "$plugin")" = "$(dirname "$(find "$prefix" -path '*/lib*/brandolis/brandolis.so')")" ]
 pc=$(find "$prefix" -name brandolis.pc)
