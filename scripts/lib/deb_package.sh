@@ -51,6 +51,11 @@ assemble_deb() {
   sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$(dpkg --print-architecture)/" \
     -e "s/@INSTALLED_SIZE@/$(installed_size "$stage")/" -e "s/@DEPENDS@/$depends/" \
     "$packaging/control.in" >"$stage/DEBIAN/control"
+  # The description ends with the GStreamer element when the tree built one.
+  if [ -n "$(find "$stage" -path '*/gstreamer-1.0/*' -type f)" ]; then
+    printf ' %s\n' . 'The GStreamer element brandolis, also in this package, draws the fire to' \
+      'the audio of a pipeline; gst-inspect-1.0 brandolis tells its properties.' >>"$stage/DEBIAN/control"
+  fi
   (cd "$stage" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
   chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 
