@@ -35,10 +35,23 @@ if dpkg-query -W -f='${db:Status-Status}' brandolis 2>/dev/null | grep -qvx 'not
   fail "a brandolis package is installed already; this check installs its own and removes it, so remove that one first (dpkg -r brandolis)"
 fi
 
+# dpkg -r, waiting (up to five minutes) while another apt or dpkg run holds
+# dpkg's lock, as apt-get does with DPkg::Lock::Timeout.
+remove_package() {
+  local output
+  for _ in $(seq 60); do
+    output=$(dpkg -r brandolis 2>&1) && return 0
+    grep -q 'lock' <<<"$output" || break
+    sleep 5
+  done
+  echo "$output" >&2
+  return 1
+}
+
 scratch=$(mktemp -d)
 installed=0
 cleanup() {
-  if [ "$installed" -eq 1 ]; then dpkg -r brandolis >/dev/null || true; fi
+  if [ "$installed" -eq 1 ]; then remove_package || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -91,7 +104,7 @@ if printf '%s\n' "${paths[@]}" | grep -q '/gstreamer-1\.0/'; then
 fi
 
 say "removing it"
-dpkg -r brandolis >/dev/null
+remove_package
 installed=0
 [ "$(dpkg-query -W -f='${db:Status-Status}' brandolis 2>/dev/null || true)" != installed ] || fail "brandolis is still installed"
 for path in "${paths[@]}"; do
