@@ -29,6 +29,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # Two runs on one machine would install and remove each other's package.
+mkdir -p /run/lock
 exec 9>/run/lock/brandolis-package-check.lock
 flock 9
 if dpkg-query -W -f='${db:Status-Status}' brandolis 2>/dev/null | grep -qvx 'not-installed'; then
@@ -111,4 +112,6 @@ for path in "${paths[@]}"; do
   [ -e "$path" ] || [ -L "$path" ] || continue
   [[ " ${present_before[*]} " == *" $path "* ]] || fail "$path is left after removal"
 done
+leftovers=$(find /var/lib/dpkg/info -maxdepth 1 -name 'brandolis.*')
+[ -z "$leftovers" ] || fail "dpkg still keeps $leftovers"
 say "installed, used and removed: nothing left"
