@@ -6,13 +6,17 @@
 # host. CROSS is a cross build directory holding that test host and the
 # stage's own (unstripped -O2) DLL to compare with.
 set -euo pipefail
-zip=$1 version=$2 cross=$3
+zip=$(realpath "$1") version=$2 cross=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 fail() { echo "check_win32_zip: $*" >&2; exit 1; }
 
+# Wine headless in a prefix of this check's own, which the trap's wineserver
+# -k names (never another run's).
 scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
+unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 unzip -q "$zip" -d "$scratch/unpacked"
 folder=brandolis-$version-win32
@@ -21,7 +25,7 @@ expected=$(printf './%s\n' "$folder" "$folder/README.txt" "$folder/SHA256SUMS.tx
 [ "$files" = "$expected" ] || fail "the zip holds"$'\n'"$files"$'\n'"expected"$'\n'"$expected"
 cd "$scratch/unpacked/$folder"
 
-[ "$(cut -d' ' -f3 SHA256SUMS.txt | sort | tr '\n' ' ')" = "README.txt brandolis.dll " ] ||
+[ "$(cut -d' ' -f3 SHA256SUMS.txt | LC_ALL=C sort | tr '\n' ' ')" = "README.txt brandolis.dll " ] ||
   fail "SHA256SUMS.txt does not list the DLL and the README"
 sha256sum --strict --quiet -c SHA256SUMS.txt || fail "checksums do not match"
 
@@ -50,8 +54,6 @@ say "brandolis.dll: $ours bytes of code (the stage's -O2 build: $stage)"
 run=$scratch/run
 mkdir "$run"
 cp "$cross/tests/win32/brandolis_win32_tests.exe" brandolis.dll "$run/"
-export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
-unset DISPLAY WAYLAND_DISPLAY
 timeout --kill-after=10 180 wineboot -i </dev/null >/dev/null 2>&1
 cd "$run"
 timeout --kill-after=10 300 wine brandolis_win32_tests.exe --gtest_filter='FireExamplesTest.*:RecordTest.*' \
