@@ -6,12 +6,24 @@ BUILD_DIR=${BRANDOLIS_BUILD_DIR:-$BRANDOLIS_ROOT/build}
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
+# package_installed NAME: whether NAME is installed; a name without an
+# architecture means the machine's own (or "all"), so that wine's i386 copy of
+# a GStreamer plugin package does not stand in for the native one.
+package_installed() {
+  local pkg=$1
+  case $pkg in
+    *:*) dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' ;;
+    *) dpkg-query -W -f='${Status} ${Architecture}\n' "$pkg" 2>/dev/null |
+         grep -Eq "^install ok installed ($(dpkg --print-architecture)|all)\$" ;;
+  esac
+}
+
 # ensure_packages PKG...: installs the Debian packages that are missing, with
 # apt-get when run as root; otherwise prints the install line and exits.
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    package_installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
