@@ -29,12 +29,18 @@ PropagateFn functionFor(PropagationPath path) {
 #else
     case PropagationPath::avx2: break;
 #endif
+#if BRANDOLIS_AVX512_PATH
+    case PropagationPath::avx512: return &propagateFrameAvx512;
+#else
+    case PropagationPath::avx512: break;
+#endif
     }
     return nullptr;
 }
 
 PropagationPath bestPath() {
     const CpuVectorSupport cpu = detectCpuVectorSupport();
+    if (BRANDOLIS_AVX512_PATH && cpu.avx512) return PropagationPath::avx512;
     if (BRANDOLIS_AVX2_PATH && cpu.avx2) return PropagationPath::avx2;
     if (BRANDOLIS_SSE2_PATH && cpu.sse2) return PropagationPath::sse2;
     return PropagationPath::plain;
@@ -54,6 +60,7 @@ const char* propagationPathName(PropagationPath path) {
     case PropagationPath::plain: return "plain";
     case PropagationPath::sse2: return "sse2";
     case PropagationPath::avx2: return "avx2";
+    case PropagationPath::avx512: return "avx512";
     }
     return "?";
 }
@@ -63,6 +70,7 @@ bool propagationPathAvailable(PropagationPath path) {
     const CpuVectorSupport cpu = detectCpuVectorSupport();
     if (path == PropagationPath::sse2) return cpu.sse2;
     if (path == PropagationPath::avx2) return cpu.avx2;
+    if (path == PropagationPath::avx512) return cpu.avx512;
     return true;
 }
 

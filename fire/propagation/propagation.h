@@ -41,12 +41,14 @@ enum class PropagationPath {
     plain,      // row by row in portable C++
     sse2,       // row by row, eight cells at a time
     avx2,       // row by row, sixteen cells at a time, leaving absent channels alone
+    avx512,     // row by row, thirty-two cells at a time, leaving absent channels alone
 };
 
 inline constexpr PropagationPath allPropagationPaths[] = {PropagationPath::reference, PropagationPath::plain,
-                                                          PropagationPath::sse2, PropagationPath::avx2};
+                                                          PropagationPath::sse2, PropagationPath::avx2,
+                                                          PropagationPath::avx512};
 
-// "reference", "plain", "sse2" or "avx2".
+// "reference", "plain", "sse2", "avx2" or "avx512".
 const char* propagationPathName(PropagationPath path);
 
 // Whether this build has the path and this CPU can run it.
@@ -75,5 +77,6 @@ void propagateFrameReference(const PropagationFrame& frame);
 void propagateFramePlain(const PropagationFrame& frame);
 void propagateFrameSse2(const PropagationFrame& frame);
 void propagateFrameAvx2(const PropagationFrame& frame);
+void propagateFrameAvx512(const PropagationFrame& frame);
 
 }  // namespace brandolis

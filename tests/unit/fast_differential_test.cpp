@@ -256,7 +256,8 @@ std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastPathMatchesReference,
-                         ::testing::Values(PropagationPath::plain, PropagationPath::sse2, PropagationPath::avx2),
+                         ::testing::Values(PropagationPath::plain, PropagationPath::sse2, PropagationPath::avx2,
+                                           PropagationPath::avx512),
                          pathName);
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(PropagationArithmetic, SignedSixteenBitThresholdComparesAreExact) {
 TEST(PropagationPaths, NamesAndAvailability) {
     std::set<std::string> names;
     for (PropagationPath path : allPropagationPaths) names.insert(propagationPathName(path));
-    EXPECT_EQ(names, (std::set<std::string>{"reference", "plain", "sse2", "avx2"}));
+    EXPECT_EQ(names, (std::set<std::string>{"reference", "plain", "sse2", "avx2", "avx512"}));
     EXPECT_TRUE(propagationPathAvailable(PropagationPath::reference));
     EXPECT_TRUE(propagationPathAvailable(PropagationPath::plain));
 #if defined(__x86_64__)
@@ -63,16 +63,23 @@ TEST(PropagationPaths, NamesAndAvailability) {
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::sse2));
 #endif
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx2));
+    EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx512));
 #elif !defined(__i386__)
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::sse2));
     EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx2));
+    EXPECT_FALSE(propagationPathAvailable(PropagationPath::avx512));
 #endif
-    // AVX2 implies SSE2, and the CPU's choice is the best it has.
+    // Each vector path implies the narrower ones, and the CPU's choice is the
+    // best it has.
+    if (propagationPathAvailable(PropagationPath::avx512)) {
+        EXPECT_TRUE(propagationPathAvailable(PropagationPath::avx2));
+    }
     if (propagationPathAvailable(PropagationPath::avx2)) {
         EXPECT_TRUE(propagationPathAvailable(PropagationPath::sse2));
     }
     resetPropagationPathForTesting();
-    const PropagationPath best = propagationPathAvailable(PropagationPath::avx2)   ? PropagationPath::avx2
+    const PropagationPath best = propagationPathAvailable(PropagationPath::avx512) ? PropagationPath::avx512
+                                 : propagationPathAvailable(PropagationPath::avx2) ? PropagationPath::avx2
                                  : propagationPathAvailable(PropagationPath::sse2) ? PropagationPath::sse2
                                                                                    : PropagationPath::plain;
     EXPECT_EQ(propagationPathInUse(), best);
