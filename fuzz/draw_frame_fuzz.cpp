@@ -342,17 +342,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (path != PropagationPath::reference && propagationPathAvailable(path)) fast.push_back(path);
     }
     if (size == 0 || fast.empty()) return 0;
+    // The first byte picks the path, and whether the rows above the fire are
+    // zeroed with streaming stores at any size rather than only in large areas.
     const PropagationPath path = fast[data[0] % fast.size()];
+    const bool streamZerosAtAnySize = (data[0] / fast.size()) % 2 == 1;
 
     setPropagationPathForTesting(path);
+    if (streamZerosAtAnySize) setStreamZerosFromBytesForTesting(0);
     const std::vector<uint64_t> got = runSequence(data + 1, size - 1);
+    resetStreamZerosFromBytesForTesting();
     setPropagationPathForTesting(PropagationPath::reference);
     const std::vector<uint64_t> want = runSequence(data + 1, size - 1);
     resetPropagationPathForTesting();
     for (size_t frame = 0; frame < want.size(); ++frame) {
         if (got[frame] != want[frame]) {
-            std::fprintf(stderr, "drawFrame fuzz: frame %zu on the %s path differs from the reference\n", frame + 1,
-                         propagationPathName(path));
+            std::fprintf(stderr, "drawFrame fuzz: frame %zu on the %s path%s differs from the reference\n", frame + 1,
+                         propagationPathName(path), streamZerosAtAnySize ? " (zeros streamed)" : "");
             std::abort();
         }
     }

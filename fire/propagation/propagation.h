@@ -65,6 +65,12 @@ bool setPropagationPathForTesting(PropagationPath path);
 // Goes back to the CPU's best path.
 void resetPropagationPathForTesting();
 
+// Moves the size from which the rows above the fire are zeroed with streaming
+// stores as the fire's rows are worked out (16 MiB of zeros), so that tests
+// can take that way with small areas; and puts it back.
+void setStreamZerosFromBytesForTesting(uint64_t bytes);
+void resetStreamZerosFromBytesForTesting();
+
 // Runs the pass with the path in use.
 void propagateFrame(const PropagationFrame& frame);
 

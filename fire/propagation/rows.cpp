@@ -12,6 +12,8 @@ namespace brandolis {
 
 namespace {
 
+uint64_t streamZerosFrom = streamZerosFromBytes;
+
 // Each plane row starts on a 64-byte boundary with room for its two spare
 // cells on either side.
 constexpr uint64_t planeAlignValues = 32;
@@ -87,6 +89,10 @@ DominantLane dominantLaneFor(const CoolingRule& rule) {
 
 }  // namespace
 
+void setStreamZerosFromBytesForTesting(uint64_t bytes) { streamZerosFrom = bytes; }
+
+void resetStreamZerosFromBytesForTesting() { streamZerosFrom = streamZerosFromBytes; }
+
 uint64_t propagationScratchCells(int32_t width) {
     if (width < narrowestRowWidth) return 0;
     const uint64_t values = planeCount * planeStride(width) + planeAlignValues - 1;
@@ -134,7 +140,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // (and never reloaded, as a reload needs the depth to be the height): zeros.
     ZeroStream zeros{};
     const bool streamZeros = path.finishZeros != nullptr && f.fireDepth > 0 && top > 0 &&
-                             (f.pitch == w || f.pitch == -int64_t(w));
+                             (f.pitch == w || f.pitch == -int64_t(w)) &&
+                             uint64_t(w) * uint64_t(top) * sizeof(uint32_t) >= streamZerosFrom;
     if (streamZeros) zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1),
                                            uint64_t(w) * uint64_t(top), f.fireDepth);
     else path.clearRows(f.origin, f.pitch, w, top);
@@ -148,15 +155,22 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         auto plane = [&](int p) { return planes + size_t(uint64_t(3 * k + p) * stride + planeAlignValues); };
         return PlaneRow{plane(0), plane(1), plane(2)};
     };
-    PlaneRow source = row(0), below = row(1), previous = row(2), ownPrevious = row(3);
+    // The four working rows change roles each row; the roles are pointers, so
+    // that the rows themselves stay where they are (a swapped copy on the stack
+    // is read back before its stores can be forwarded).
+    const PlaneRow rows[4] = {row(0), row(1), row(2), row(3)};
+    const PlaneRow* source = &rows[0];
+    const PlaneRow* below = &rows[1];
+    const PlaneRow* previous = &rows[2];
+    const PlaneRow* ownPrevious = &rows[3];
 
     // The first destination row's source is the seed row, which the pass never
     // writes (its new and previous values are the same); below it, the floor.
-    path.splitRow(f.buffer + size_t(f.height) * size_t(w), source, w);
+    path.splitRow(f.buffer + size_t(f.height) * size_t(w), *source, w);
     const size_t planeBytes = size_t(w) * sizeof(uint16_t);
     for (uint16_t* PlaneRow::*plane : {&PlaneRow::red, &PlaneRow::green, &PlaneRow::blue}) {
-        std::memcpy(previous.*plane, source.*plane, planeBytes);
-        std::memset(below.*plane, 0, planeBytes);
+        std::memcpy(previous->*plane, source->*plane, planeBytes);
+        std::memset(below->*plane, 0, planeBytes);
     }
     // Left of column 0, by flat index: the previous values of row d's last two
     // cells. Right of the last column: the new values of row d + 2's first two.
@@ -169,8 +183,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         put(plane, w, at(rowBelow, 0));
         put(plane, w + 1, at(rowBelow, 1));
     };
-    putLeftSpares(source, f.height - 1);
-    putRightSpares(previous, below);
+    putLeftSpares(*source, f.height - 1);
+    putRightSpares(*previous, *below);
 
     // Rows of the host's area that overlap (|pitch| < width) must end up as if
     // written in row order, top row first; this pass finishes them bottom row
@@ -196,19 +210,19 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         if (arriving != 0) {
             // The rows below have none of these channels: their planes hold 0,
             // but for the source's left spares, which are this row's own cells.
-            for (PlaneRow* row : {&source, &below, &previous}) clearPlanes(*row, arriving, w);
-            putLeftSpares(source, d);
+            for (const PlaneRow* row : {source, below, previous}) clearPlanes(*row, arriving, w);
+            putLeftSpares(*source, d);
             channels |= arriving;
         }
         // The next row's spares: its source is this row's `below`, its row
         // below this row's source, its previous values this row's.
         if (d > top) {
-            putLeftSpares(below, d - 1);
-            putRightSpares(ownPrevious, source);
+            putLeftSpares(*below, d - 1);
+            putRightSpares(*ownPrevious, *source);
         }
         uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
         const uint32_t* next = d > top ? cells - w : cells;
-        ahead = path.kernel({cells, host, source, below, previous, ownPrevious, w, dominant, threshold, channels, next,
+        ahead = path.kernel({cells, host, *source, *below, *previous, *ownPrevious, w, dominant, threshold, channels, next,
                              streamZeros ? &zeros : nullptr});
         std::swap(source, below);
         std::swap(previous, ownPrevious);

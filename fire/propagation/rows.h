@@ -59,6 +59,15 @@ constexpr ChannelSet greenChannel = 2;
 constexpr ChannelSet redChannel = 4;
 constexpr ChannelSet allChannels = redChannel | greenChannel | blueChannel;
 
+// Zeros for the rows above the fire go out with streaming stores, past the
+// caches, from this many bytes on. Below it they fit the last-level cache of
+// most CPUs, where memset is as fast or faster and leaves them in cache for
+// the host; above it streaming stores save the read of every line that a
+// plain store would first fetch (measured at 1920 x 1080, 7.5 MB of zeros, and
+// 3840 x 2160, 32 MB: memset is as fast at the first, streaming a third faster
+// at the second).
+constexpr uint64_t streamZerosFromBytes = uint64_t(16) << 20;
+
 // The zeros of the rows above the fire, when these are one span of memory:
 // a path that takes them writes them a few vectors at each step of its rows,
 // with streaming stores, so that they go out while the fire is worked out and

@@ -223,17 +223,27 @@ TEST_P(FastPathMatchesReference, OnRandomScenes) {
     }
 }
 
-// Areas whose rows above the fire depth take more than 16 MiB, which the vector
+// Areas whose rows above the fire depth take 16 MiB or more, which the vector
 // paths clear with streaming stores: rows in one span, rows with gaps between
-// them (each row's start and end unaligned in turn), and rows upside down.
-// Then narrow areas with many black rows, whose zeros come many at each step
-// of the fire's rows.
+// them (each row's start and end unaligned in turn), and rows upside down; and
+// one just short of it, cleared with memset. Then narrow areas with many black
+// rows, streamed from any size on, whose zeros come many at each step of the
+// fire's rows, at widths of one vector, a vector and one, and two vectors.
 TEST_P(FastPathMatchesReference, OnLargeAreas) {
     const PropagationPath path = GetParam();
     if (!propagationPathAvailable(path)) GTEST_SKIP() << "this CPU lacks " << propagationPathName(path);
-    const Size sizes[] = {{2048, 2200, 2048}, {2048, 2200, 2051}, {2048, 2200, -2048}, {16, 6000, 16},
-                          {17, 5000, -17},    {33, 3000, 33},     {16, 4801, 16}};
-    for (const Size& size : sizes) {
+    struct Case {
+        Size size;
+        bool streamedFromAnySize;
+    };
+    const Case cases[] = {
+        {{2048, 2148, 2048}, false}, {{2048, 2200, 2051}, false}, {{2048, 2200, -2048}, false},
+        {{2048, 2147, 2048}, false}, {{16, 6000, 16}, true},      {{17, 5000, -17}, true},
+        {{32, 4000, 32}, true},      {{33, 3000, 33}, true},      {{16, 4801, 16}, true},
+        {{64, 2001, -64}, true},
+    };
+    for (const auto& [size, streamedFromAnySize] : cases) {
+        if (streamedFromAnySize) setStreamZerosFromBytesForTesting(0);
         const int32_t pitch = size.pitch;
         Scenario s{};
         s.sizes[0] = s.sizes[1] = size;
@@ -242,6 +252,7 @@ TEST_P(FastPathMatchesReference, OnLargeAreas) {
         s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
         const auto want = play(s, PropagationPath::reference);
         const auto got = play(s, path);
+        resetStreamZerosFromBytesForTesting();
         for (size_t f = 0; f < want.size(); ++f) {
             ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "")
                 << size.width << "x" << size.height << " pitch " << pitch << " frame " << f + 1;

@@ -12,12 +12,6 @@ namespace brandolis {
 
 namespace {
 
-// Below this the rows fit the last-level cache of most CPUs, where plain stores
-// beat streaming ones (which go all the way to memory, and leave nothing in
-// cache for the host). Above it, streaming stores save the read of every line
-// that a plain store would first fetch.
-constexpr uint64_t streamingFromBytes = uint64_t(16) << 20;
-
 void clearStreaming(uint32_t* p, uint64_t cells) {
     uint64_t n = cells;
     // Streaming stores need 16-byte alignment; a host row has 4 at least.
@@ -40,7 +34,7 @@ void clearStreaming(uint32_t* p, uint64_t cells) {
 
 void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
     if (rows <= 0 || width <= 0) return;
-    if (uint64_t(width) * uint64_t(rows) * sizeof(uint32_t) < streamingFromBytes) {
+    if (uint64_t(width) * uint64_t(rows) * sizeof(uint32_t) < streamZerosFromBytes) {
         clearRowsPlain(origin, pitch, width, rows);
         return;
     }

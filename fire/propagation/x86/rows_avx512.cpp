@@ -6,7 +6,13 @@
 // cross-lane word permute takes 32 cells from packed form to a plane and back
 // in column order, with no shuffles within 128-bit lanes to undo, and the
 // cooling is a compare into a mask and one masked multiply a channel.
+// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
+// vector, which its own uninitialised-value warnings then report at the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <cstddef>
 #include <cstdint>
@@ -22,60 +28,26 @@ namespace {
 // loop, or every call goes through memory.
 #define BRANDOLIS_KERNEL_PART [[gnu::always_inline]] inline
 
-// Word indices for _mm512_permutex2var_epi16 over two vectors (a, b): 0-31 are
-// a's words, 32-63 b's.
-struct WordIndices {
-    alignas(64) uint16_t words[32];
-};
-
-// Word 2i of 32 packed cells (cells 0-15 in a, 16-31 in b): blue and green of
-// cell i. Word 2i + 1: red and bits 24-31.
-constexpr WordIndices lowWordsOfCells() {
-    WordIndices w{};
-    for (int i = 0; i < 32; ++i) w.words[i] = uint16_t(2 * i);
-    return w;
-}
-constexpr WordIndices highWordsOfCells() {
-    WordIndices w{};
-    for (int i = 0; i < 32; ++i) w.words[i] = uint16_t(2 * i + 1);
-    return w;
-}
-// Cells `first` to `first` + 15 from a plane of blue-and-green words (a) and
-// one of red words (b).
-constexpr WordIndices cellsFromPlanes(int first) {
-    WordIndices w{};
-    for (int i = 0; i < 16; ++i) {
-        w.words[2 * i] = uint16_t(first + i);
-        w.words[2 * i + 1] = uint16_t(32 + first + i);
-    }
-    return w;
-}
-
-constexpr WordIndices lowWords = lowWordsOfCells();
-constexpr WordIndices highWords = highWordsOfCells();
-constexpr WordIndices firstSixteen = cellsFromPlanes(0);
-constexpr WordIndices lastSixteen = cellsFromPlanes(16);
-
 struct Constants {
-    __m512i lowWords;
-    __m512i highWords;
-    __m512i firstSixteen;
-    __m512i lastSixteen;
-    __m512i byte;
+    // Byte shuffles from four packed cells per 128-bit lane to 16-bit channel
+    // values: the four reds then the four greens, and the four blues.
+    __m512i redGreen;
+    __m512i blue;
+    // Quadword indices that put 128-bit quarters of two vectors in order.
+    __m512i firstQuarters;
+    __m512i lastQuarters;
     __m512i meanFactor;
     __m512i coolFactor;
     __m512i threshold;
 };
 
-BRANDOLIS_KERNEL_PART __m512i indices(const WordIndices& w) { return _mm512_load_si512(w.words); }
-
 Constants constantsFor(uint32_t threshold) {
+    const char z = char(0x80);
     return {
-        indices(lowWords),
-        indices(highWords),
-        indices(firstSixteen),
-        indices(lastSixteen),
-        _mm512_set1_epi16(0xFF),
+        _mm512_broadcast_i32x4(_mm_setr_epi8(2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z)),
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z)),
+        _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+        _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15),
         _mm512_set1_epi16(short(meanOfSevenMultiplier)),
         _mm512_set1_epi16(short(coolMultiplier)),
         _mm512_set1_epi16(short(threshold)),
@@ -132,20 +104,28 @@ BRANDOLIS_KERNEL_PART ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
 BRANDOLIS_KERNEL_PART __m512i load(const void* p) { return _mm512_loadu_si512(p); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
-// Thirty-two packed cells to three channel planes.
+// Thirty-two packed cells to three channel planes. `outer` holds cells 0-3,
+// 8-11, 16-19 and 24-27, `inner` cells 4-7, 12-15, 20-23 and 28-31, so in-lane
+// byte shuffles and a join of 64-bit halves put every channel in column order.
 BRANDOLIS_KERNEL_PART Channels splitThirtyTwo(const uint32_t* cells, const Constants& k) {
     const __m512i first = load(cells), second = load(cells + 16);
-    const __m512i blueGreen = _mm512_permutex2var_epi16(first, k.lowWords, second);
-    const __m512i red = _mm512_permutex2var_epi16(first, k.highWords, second);
-    return {_mm512_and_si512(red, k.byte), _mm512_srli_epi16(blueGreen, 8), _mm512_and_si512(blueGreen, k.byte)};
+    const __m512i outer = _mm512_shuffle_i64x2(first, second, 0x88);
+    const __m512i inner = _mm512_shuffle_i64x2(first, second, 0xDD);
+    const __m512i outerRedGreen = _mm512_shuffle_epi8(outer, k.redGreen);
+    const __m512i innerRedGreen = _mm512_shuffle_epi8(inner, k.redGreen);
+    const __m512i blue = _mm512_unpacklo_epi64(_mm512_shuffle_epi8(outer, k.blue), _mm512_shuffle_epi8(inner, k.blue));
+    return {_mm512_unpacklo_epi64(outerRedGreen, innerRedGreen), _mm512_unpackhi_epi64(outerRedGreen, innerRedGreen),
+            blue};
 }
 
 // Three channel planes of thirty-two means (each at most 255) to thirty-two
 // packed cells with bits 24-31 zero.
 BRANDOLIS_KERNEL_PART void packThirtyTwo(const Channels& m, const Constants& k, __m512i& low, __m512i& high) {
     const __m512i blueGreen = _mm512_or_si512(m.blue, _mm512_slli_epi16(m.green, 8));
-    low = _mm512_permutex2var_epi16(blueGreen, k.firstSixteen, m.red);
-    high = _mm512_permutex2var_epi16(blueGreen, k.lastSixteen, m.red);
+    const __m512i quarter0 = _mm512_unpacklo_epi16(blueGreen, m.red);  // cells 0-3 | 8-11 | 16-19 | 24-27
+    const __m512i quarter1 = _mm512_unpackhi_epi16(blueGreen, m.red);  // cells 4-7 | 12-15 | 20-23 | 28-31
+    low = _mm512_permutex2var_epi64(quarter0, k.firstQuarters, quarter1);
+    high = _mm512_permutex2var_epi64(quarter0, k.lastQuarters, quarter1);
 }
 
 // The sums of seven of one channel, `at` being column x's offset in its planes.
@@ -158,22 +138,46 @@ BRANDOLIS_KERNEL_PART __m512i sumOfSeven(__m512i own, const Rows& s, ptrdiff_t a
     return _mm512_add_epi16(_mm512_add_epi16(vertical, left), right);
 }
 
+// Along a row, one channel's source values of the step before and previous
+// values of this step, kept in registers so that each step loads its planes
+// once, on vector boundaries, and shifts the neighbours out of them.
+struct Carried {
+    __m512i sourceBefore;  // source at x - 32 .. x - 1
+    __m512i previousHere;  // previous at x .. x + 31
+};
+
+BRANDOLIS_KERNEL_PART Carried carriedAt(const Rows& s, ptrdiff_t at) {
+    constexpr ptrdiff_t vector = 32 * sizeof(uint16_t);
+    return {load(s.source + at - vector), load(s.previous + at)};
+}
+
+// Words 1 .. 31 of `low` then word 0 of `high`, each dword from its two halves.
+BRANDOLIS_KERNEL_PART __m512i wordsOneOn(__m512i low, __m512i high) {
+    return _mm512_or_si512(_mm512_srli_epi32(low, 16), _mm512_slli_epi32(high, 16));
+}
+
+BRANDOLIS_KERNEL_PART __m512i sumOfSevenCarried(__m512i own, const Rows& s, ptrdiff_t at, Carried& c) {
+    constexpr ptrdiff_t vector = 32 * sizeof(uint16_t);
+    const __m512i source = load(s.source + at);
+    const __m512i previousAfter = load(s.previous + at + vector);
+    // Words x - 2 .. x + 29 and x - 1 .. x + 30 of the source, x + 2 .. x + 33
+    // and x + 1 .. x + 32 of the previous values.
+    const __m512i sourceLeft2 = _mm512_alignr_epi32(source, c.sourceBefore, 15);
+    const __m512i sourceLeft1 = wordsOneOn(sourceLeft2, source);
+    const __m512i previousRight2 = _mm512_alignr_epi32(previousAfter, c.previousHere, 1);
+    const __m512i previousRight1 = wordsOneOn(c.previousHere, previousRight2);
+    c = {source, previousAfter};
+    const __m512i vertical = _mm512_add_epi16(own, load(s.below + at));
+    const __m512i left = _mm512_add_epi16(source, _mm512_add_epi16(sourceLeft1, sourceLeft2));
+    const __m512i right = _mm512_add_epi16(previousRight1, previousRight2);
+    return _mm512_add_epi16(_mm512_add_epi16(vertical, left), right);
+}
+
 constexpr bool has(ChannelSet set, ChannelSet channel) { return (set & channel) != 0; }
 
-// A channel outside `channels` is 0 throughout: its sums are not formed, its
-// means are 0 and its planes are neither read nor written.
+// The means of the present channels, cooled.
 template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const Rows& s, int32_t x, const Constants& k) {
-    const Channels own = splitThirtyTwo(s.cells + x, k);
-    const __m512i zero = _mm512_setzero_si512();
-    auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel) {
-        return present ? _mm512_mulhi_epu16(sumOfSeven(ownChannel, s, columnOffset(x, channel)), k.meanFactor) : zero;
-    };
-    Channels m{
-        mean(has(channels, redChannel), own.red, 0),
-        mean(has(channels, greenChannel), own.green, s.green),
-        mean(has(channels, blueChannel), own.blue, s.blue),
-    };
+BRANDOLIS_KERNEL_PART ThirtyTwo finishThirtyTwo(Channels m, const Channels& own, const Constants& k) {
     const __m512i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
     const __mmask32 cools = _mm512_cmplt_epu16_mask(decides, k.threshold);
     if (has(channels, redChannel)) m.red = _mm512_mask_mulhi_epu16(m.red, cools, m.red, k.coolFactor);
@@ -184,6 +188,41 @@ BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const Rows& s, int32_t x, const
     out.mean = m;
     out.own = own;
     return out;
+}
+
+// A channel outside `channels` is 0 throughout: its sums are not formed, its
+// means are 0 and its planes are neither read nor written.
+template <DominantLane dominant, ChannelSet channels>
+BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const Rows& s, int32_t x, const Constants& k) {
+    const Channels own = splitThirtyTwo(s.cells + x, k);
+    const __m512i zero = _mm512_setzero_si512();
+    auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel) {
+        return present ? _mm512_mulhi_epu16(sumOfSeven(ownChannel, s, columnOffset(x, channel)), k.meanFactor) : zero;
+    };
+    return finishThirtyTwo<dominant, channels>({mean(has(channels, redChannel), own.red, 0),
+                                                mean(has(channels, greenChannel), own.green, s.green),
+                                                mean(has(channels, blueChannel), own.blue, s.blue)},
+                                               own, k);
+}
+
+struct CarriedChannels {
+    Carried red, green, blue;
+};
+
+template <DominantLane dominant, ChannelSet channels>
+BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwoCarried(const Rows& s, int32_t x, const Constants& k,
+                                                        CarriedChannels& c) {
+    const Channels own = splitThirtyTwo(s.cells + x, k);
+    const __m512i zero = _mm512_setzero_si512();
+    auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel, Carried& carried) {
+        return present ? _mm512_mulhi_epu16(sumOfSevenCarried(ownChannel, s, columnOffset(x, channel), carried),
+                                            k.meanFactor)
+                       : zero;
+    };
+    return finishThirtyTwo<dominant, channels>({mean(has(channels, redChannel), own.red, 0, c.red),
+                                                mean(has(channels, greenChannel), own.green, s.green, c.green),
+                                                mean(has(channels, blueChannel), own.blue, s.blue, c.blue)},
+                                               own, k);
 }
 
 template <ChannelSet channels>
@@ -243,13 +282,18 @@ ChannelSet rowThirtyTwo(const RowSpan& span) {
     // before it overwrites any of their inputs and stored after it; the cells
     // both cover get the same value twice.
     const int32_t wholeSteps = span.width % 32 == 0 ? span.width : span.width / 32 * 32 - 32;
+    CarriedChannels carried{};
+    auto carryFrom = [&](ptrdiff_t channel) { return carriedAt(s, columnOffset(0, channel)); };
+    if (has(channels, redChannel)) carried.red = carryFrom(0);
+    if (has(channels, greenChannel)) carried.green = carryFrom(s.green);
+    if (has(channels, blueChannel)) carried.blue = carryFrom(s.blue);
     for (int32_t x = 0; x < wholeSteps; x += 32) {
         if (withZeros) {
             uint32_t* const stepEnd = zerosEnd - zeros > zerosPerStep ? zeros + zerosPerStep : zerosEnd;
             for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
         }
         if (lookAhead) ahead = _mm512_or_si512(ahead, orOfThirtyTwo(next + x));
-        storeThirtyTwo<channels>(s, x, computeThirtyTwo<dominant, channels>(s, x, k));
+        storeThirtyTwo<channels>(s, x, computeThirtyTwoCarried<dominant, channels>(s, x, k, carried));
     }
     if (wholeSteps != span.width) {
         const int32_t tail = span.width - 32;
