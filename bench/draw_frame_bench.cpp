@@ -1,7 +1,11 @@
-// drawFrame on every propagation path at the common screen sizes, with memset
-// and memcpy of the same area in the same run as the floors a frame is read
-// against.
+// drawFrame on every propagation path at the common screen sizes, with memset,
+// streaming stores of zeros and memcpy of the same area in the same run as the
+// floors a frame is read against.
 #include <benchmark/benchmark.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sched.h>
@@ -20,6 +24,7 @@
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
 #include "fire/propagation/propagation.h"
+#include "machine.h"
 #include "ratio_summary.h"
 #include "settings/colour_settings.h"
 
@@ -100,6 +105,35 @@ void memsetArea(benchmark::State& state, Area area) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(host.bytes()));
 }
 
+// Zeros written past the caches with streaming stores: the floor for the black
+// rows above the fire of a large area, which never need to be read first.
+void streamZeros(uint32_t* p, size_t count) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 4), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 8), zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 12), zero);
+    }
+    for (; i < count; ++i) p[i] = 0;
+    _mm_sfence();
+#else
+    std::memset(p, 0, count * sizeof(uint32_t));
+#endif
+}
+
+void streamZerosArea(benchmark::State& state, Area area) {
+    Pixels host(pixelsOf(area), 1);  // on a page boundary, as the streaming stores need
+    for (auto _ : state) {
+        streamZeros(host.data, host.count);
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(host.bytes()));
+}
+
 void memcpyArea(benchmark::State& state, Area area) {
     Pixels from(pixelsOf(area), 0x123456), to(pixelsOf(area), 1);
     for (auto _ : state) {
@@ -132,6 +166,9 @@ int main(int argc, char** argv) {
     stayOnThisCpu();
     resetPropagationPathForTesting();
     const PropagationPath chosen = propagationPathInUse();
+    const std::string machine = cpuName() + " (" + vectorFeatures() + ")";
+    benchmark::AddCustomContext("cpu", machine);
+    benchmark::AddCustomContext("path", propagationPathName(chosen));
     const std::string threeChannels = std::string(propagationPathName(chosen)) + "-rgb";
     std::vector<std::string> sizes, paths;
     for (PropagationPath path : allPropagationPaths) paths.push_back(propagationPathName(path));
@@ -140,6 +177,7 @@ int main(int argc, char** argv) {
         const std::string size = area.name();
         sizes.push_back(size);
         benchmark::RegisterBenchmark(("memset/" + size).c_str(), memsetArea, area)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("zeros/" + size).c_str(), streamZerosArea, area)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("memcpy/" + size).c_str(), memcpyArea, area)->Unit(benchmark::kMicrosecond);
         for (PropagationPath path : allPropagationPaths) {
             const std::string name = std::string("drawFrame:") + propagationPathName(path) + "/" + size;
@@ -153,7 +191,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioSummary reporter(sizes, paths, propagationPathName(chosen));
+    RatioSummary reporter(sizes, paths, propagationPathName(chosen), machine);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
