@@ -11,6 +11,7 @@
 
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
+#include "fire/propagation/x86/row_bytes.h"
 
 namespace brandolis {
 
@@ -59,39 +60,6 @@ struct Sixteen {
     Channels own;
 };
 
-// The row's pointers as plain values, so that they stay in registers: stores
-// through them cannot be taken to change them. The working rows are given by
-// their red planes: every working row has its green and blue planes the same
-// distances further on, so one index for each channel reaches all four rows,
-// and the loop needs three index registers rather than twelve pointers.
-struct Rows {
-    uint32_t* cells;
-    uint32_t* host;
-    const char* source;
-    char* below;
-    const char* previous;
-    char* ownPrevious;
-    ptrdiff_t green;  // bytes from a working row's red plane to its green one
-    ptrdiff_t blue;   // and to its blue one
-};
-
-Rows rowsOf(const RowSpan& span) {
-    auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
-    return {span.cells,
-            span.host,
-            bytes(span.source.red),
-            reinterpret_cast<char*>(span.below.red),
-            bytes(span.previous.red),
-            reinterpret_cast<char*>(span.ownPrevious.red),
-            bytes(span.source.green) - bytes(span.source.red),
-            bytes(span.source.blue) - bytes(span.source.red)};
-}
-
-// Where column x of a channel's plane lies from its row's red plane.
-BRANDOLIS_KERNEL_PART ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
-    return ptrdiff_t(x) * ptrdiff_t(sizeof(uint16_t)) + channel;
-}
-
 BRANDOLIS_KERNEL_PART __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
@@ -127,7 +95,7 @@ BRANDOLIS_KERNEL_PART void packSixteen(const Channels& m, __m256i& low, __m256i&
 }
 
 // The sums of seven of one channel, `at` being column x's offset in its planes.
-BRANDOLIS_KERNEL_PART __m256i sumOfSeven(__m256i own, const Rows& s, ptrdiff_t at) {
+BRANDOLIS_KERNEL_PART __m256i sumOfSeven(__m256i own, const RowBytes& s, ptrdiff_t at) {
     constexpr ptrdiff_t cell = sizeof(uint16_t);
     const __m256i vertical = _mm256_add_epi16(own, load(s.below + at));
     const __m256i left =
@@ -145,7 +113,7 @@ constexpr bool has(ChannelSet set, ChannelSet channel) { return (set & channel) 
 // A channel outside `channels` is 0 throughout: its sums are not formed, its
 // means are 0 and its planes are neither read nor written.
 template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Constants& k) {
+BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const RowBytes& s, int32_t x, const Constants& k) {
     const Channels own = splitSixteen(s.cells + x, k);
     const __m256i zero = _mm256_setzero_si256();
     auto mean = [&](bool present, __m256i ownChannel, ptrdiff_t channel) {
@@ -169,26 +137,20 @@ BRANDOLIS_KERNEL_PART Sixteen computeSixteen(const Rows& s, int32_t x, const Con
 }
 
 template <ChannelSet channels>
-BRANDOLIS_KERNEL_PART void storePlanes(char* red, const Rows& s, int32_t x, const Channels& c) {
+BRANDOLIS_KERNEL_PART void storePlanes(char* red, const RowBytes& s, int32_t x, const Channels& c) {
     if (has(channels, redChannel)) store(red + columnOffset(x, 0), c.red);
     if (has(channels, greenChannel)) store(red + columnOffset(x, s.green), c.green);
     if (has(channels, blueChannel)) store(red + columnOffset(x, s.blue), c.blue);
 }
 
 template <ChannelSet channels>
-BRANDOLIS_KERNEL_PART void storeSixteen(const Rows& s, int32_t x, const Sixteen& e) {
+BRANDOLIS_KERNEL_PART void storeSixteen(const RowBytes& s, int32_t x, const Sixteen& e) {
     store(s.cells + x, e.cellsLow);
     store(s.cells + x + 8, e.cellsHigh);
     store(s.host + x, e.cellsLow);
     store(s.host + x + 8, e.cellsHigh);
     storePlanes<channels>(s.below, s, x, e.mean);
     storePlanes<channels>(s.ownPrevious, s, x, e.own);
-}
-
-// The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
-ChannelSet channelsIn(uint32_t orOfCells) {
-    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
-           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
 }
 
 // The channels in the or of the eight cells of `cells`.
@@ -206,7 +168,7 @@ BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m256i cells) {
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowSixteen(const RowSpan& span) {
     constexpr bool lookAhead = channels != allChannels;
-    const Rows s = rowsOf(span);
+    const RowBytes s = rowBytesOf(span);
     const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
     __m256i ahead = _mm256_setzero_si256();  // one register: the loop has none to spare

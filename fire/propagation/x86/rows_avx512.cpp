@@ -2,10 +2,15 @@
 //
 // The scheme is the AVX2 kernel's, one vector of 32 16-bit lanes to a channel
 // of 32 cells: planes of channel values in the working rows, packed pixels only
-// in the FireBuffer's own row and the output. Two things are cheaper here: a
-// cross-lane word permute takes 32 cells from packed form to a plane and back
-// in column order, with no shuffles within 128-bit lanes to undo, and the
-// cooling is a compare into a mask and one masked multiply a channel.
+// in the FireBuffer's own row and the output. What AVX-512 makes cheaper:
+// - the cooling is a compare into a mask and one masked multiply a channel;
+// - each plane is loaded once a step, on a vector boundary, and the neighbours
+//   at x - 2 .. x + 2 are shifted out of it and the vector before or after it,
+//   which the loop keeps in registers, where the AVX2 kernel loads each
+//   neighbour on its own and half of those loads straddle two cache lines.
+// Packed cells and planes are converted with in-lane byte shuffles, as in the
+// AVX2 kernel, and one shuffle of 128-bit quarters each way.
+
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
 // vector, which its own uninitialised-value warnings then report at the header.
 #pragma GCC diagnostic push
@@ -19,6 +24,7 @@
 
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
+#include "fire/propagation/x86/row_bytes.h"
 
 namespace brandolis {
 
@@ -70,37 +76,6 @@ struct ThirtyTwo {
     Channels own;
 };
 
-// The row's pointers as plain values, with the working rows given by their red
-// planes and the other planes reached by fixed distances from them, as in the
-// AVX2 kernel.
-struct Rows {
-    uint32_t* cells;
-    uint32_t* host;
-    const char* source;
-    char* below;
-    const char* previous;
-    char* ownPrevious;
-    ptrdiff_t green;  // bytes from a working row's red plane to its green one
-    ptrdiff_t blue;   // and to its blue one
-};
-
-Rows rowsOf(const RowSpan& span) {
-    auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
-    return {span.cells,
-            span.host,
-            bytes(span.source.red),
-            reinterpret_cast<char*>(span.below.red),
-            bytes(span.previous.red),
-            reinterpret_cast<char*>(span.ownPrevious.red),
-            bytes(span.source.green) - bytes(span.source.red),
-            bytes(span.source.blue) - bytes(span.source.red)};
-}
-
-// Where column x of a channel's plane lies from its row's red plane.
-BRANDOLIS_KERNEL_PART ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
-    return ptrdiff_t(x) * ptrdiff_t(sizeof(uint16_t)) + channel;
-}
-
 BRANDOLIS_KERNEL_PART __m512i load(const void* p) { return _mm512_loadu_si512(p); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
@@ -129,7 +104,7 @@ BRANDOLIS_KERNEL_PART void packThirtyTwo(const Channels& m, const Constants& k, 
 }
 
 // The sums of seven of one channel, `at` being column x's offset in its planes.
-BRANDOLIS_KERNEL_PART __m512i sumOfSeven(__m512i own, const Rows& s, ptrdiff_t at) {
+BRANDOLIS_KERNEL_PART __m512i sumOfSeven(__m512i own, const RowBytes& s, ptrdiff_t at) {
     constexpr ptrdiff_t cell = sizeof(uint16_t);
     const __m512i vertical = _mm512_add_epi16(own, load(s.below + at));
     const __m512i left = _mm512_add_epi16(load(s.source + at),
@@ -146,7 +121,7 @@ struct Carried {
     __m512i previousHere;  // previous at x .. x + 31
 };
 
-BRANDOLIS_KERNEL_PART Carried carriedAt(const Rows& s, ptrdiff_t at) {
+BRANDOLIS_KERNEL_PART Carried carriedAt(const RowBytes& s, ptrdiff_t at) {
     constexpr ptrdiff_t vector = 32 * sizeof(uint16_t);
     return {load(s.source + at - vector), load(s.previous + at)};
 }
@@ -156,7 +131,7 @@ BRANDOLIS_KERNEL_PART __m512i wordsOneOn(__m512i low, __m512i high) {
     return _mm512_or_si512(_mm512_srli_epi32(low, 16), _mm512_slli_epi32(high, 16));
 }
 
-BRANDOLIS_KERNEL_PART __m512i sumOfSevenCarried(__m512i own, const Rows& s, ptrdiff_t at, Carried& c) {
+BRANDOLIS_KERNEL_PART __m512i sumOfSevenCarried(__m512i own, const RowBytes& s, ptrdiff_t at, Carried& c) {
     constexpr ptrdiff_t vector = 32 * sizeof(uint16_t);
     const __m512i source = load(s.source + at);
     const __m512i previousAfter = load(s.previous + at + vector);
@@ -193,7 +168,7 @@ BRANDOLIS_KERNEL_PART ThirtyTwo finishThirtyTwo(Channels m, const Channels& own,
 // A channel outside `channels` is 0 throughout: its sums are not formed, its
 // means are 0 and its planes are neither read nor written.
 template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const Rows& s, int32_t x, const Constants& k) {
+BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const RowBytes& s, int32_t x, const Constants& k) {
     const Channels own = splitThirtyTwo(s.cells + x, k);
     const __m512i zero = _mm512_setzero_si512();
     auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel) {
@@ -210,7 +185,7 @@ struct CarriedChannels {
 };
 
 template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwoCarried(const Rows& s, int32_t x, const Constants& k,
+BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwoCarried(const RowBytes& s, int32_t x, const Constants& k,
                                                         CarriedChannels& c) {
     const Channels own = splitThirtyTwo(s.cells + x, k);
     const __m512i zero = _mm512_setzero_si512();
@@ -226,14 +201,14 @@ BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwoCarried(const Rows& s, int32_t x
 }
 
 template <ChannelSet channels>
-BRANDOLIS_KERNEL_PART void storePlanes(char* red, const Rows& s, int32_t x, const Channels& c) {
+BRANDOLIS_KERNEL_PART void storePlanes(char* red, const RowBytes& s, int32_t x, const Channels& c) {
     if (has(channels, redChannel)) store(red + columnOffset(x, 0), c.red);
     if (has(channels, greenChannel)) store(red + columnOffset(x, s.green), c.green);
     if (has(channels, blueChannel)) store(red + columnOffset(x, s.blue), c.blue);
 }
 
 template <ChannelSet channels>
-BRANDOLIS_KERNEL_PART void storeThirtyTwo(const Rows& s, int32_t x, const ThirtyTwo& e) {
+BRANDOLIS_KERNEL_PART void storeThirtyTwo(const RowBytes& s, int32_t x, const ThirtyTwo& e) {
     store(s.cells + x, e.cellsLow);
     store(s.cells + x + 16, e.cellsHigh);
     store(s.host + x, e.cellsLow);
@@ -258,7 +233,7 @@ BRANDOLIS_KERNEL_PART __m512i orOfThirtyTwo(const uint32_t* cells) {
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowThirtyTwo(const RowSpan& span) {
     constexpr bool lookAhead = channels != allChannels;
-    const Rows s = rowsOf(span);
+    const RowBytes s = rowBytesOf(span);
     const uint32_t* next = span.next;
     const Constants k = constantsFor(span.threshold);
     __m512i ahead = _mm512_setzero_si512();

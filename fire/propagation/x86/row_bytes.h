@@ -1,0 +1,54 @@
+// A row's pointers as the AVX2 and AVX-512 kernels keep them: plain values,
+// so that they stay in registers (stores through them cannot be taken to
+// change them), with the working rows given by their red planes. Every working
+// row has its green and blue planes the same distances further on, so one
+// index for each channel reaches all four rows, and a loop needs three index
+// registers rather than twelve pointers.
+//
+// The functions here have internal linkage: each kernel file gets a copy of
+// its own, compiled with its own instructions, and no copy is shared with the
+// rest of the module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fire/propagation/rows.h"
+
+namespace brandolis {
+
+struct RowBytes {
+    uint32_t* cells;
+    uint32_t* host;
+    const char* source;
+    char* below;
+    const char* previous;
+    char* ownPrevious;
+    ptrdiff_t green;  // bytes from a working row's red plane to its green one
+    ptrdiff_t blue;   // and to its blue one
+};
+
+[[gnu::always_inline]] static inline RowBytes rowBytesOf(const RowSpan& span) {
+    auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
+    return {span.cells,
+            span.host,
+            bytes(span.source.red),
+            reinterpret_cast<char*>(span.below.red),
+            bytes(span.previous.red),
+            reinterpret_cast<char*>(span.ownPrevious.red),
+            bytes(span.source.green) - bytes(span.source.red),
+            bytes(span.source.blue) - bytes(span.source.red)};
+}
+
+// Where column x of a channel's plane lies from its row's red plane.
+[[gnu::always_inline]] static inline ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
+    return ptrdiff_t(x) * ptrdiff_t(sizeof(uint16_t)) + channel;
+}
+
+// The channels that are not 0 in `orOfCells`, the bitwise or of some cells.
+[[gnu::always_inline]] static inline ChannelSet channelsIn(uint32_t orOfCells) {
+    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
+           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
+}
+
+}  // namespace brandolis
