@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "xorshift32.h"
+
 namespace brandolis::crosscheck {
 
 namespace {
@@ -49,16 +51,8 @@ constexpr uint32_t gapMilliseconds = 150;  // comfortably more than the 100 ms a
 // A quick frame later than this after the previous one may have met a gap.
 constexpr std::chrono::milliseconds lateAfter{60};
 
-// xorshift32: the same numbers on every platform and word size.
-struct Numbers {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
+// The same numbers on every platform and word size.
+using Numbers = testing::Xorshift32;
 
 // The host's buffer: the area with |pitch| words per row, guard words around it.
 struct HostBuffer {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "profile_data.h"
+#include "xorshift32.h"
 
 namespace brandolis::sweep {
 
@@ -34,18 +35,8 @@ inline std::string withNul(std::string text) {
     return text;
 }
 
-// A small fixed generator (xorshift32), so the mixed texts are the same
-// everywhere.
-struct Random {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
+// A small fixed generator, so the mixed texts are the same everywhere.
+using Random = testing::Xorshift32;
 
 // UTF-16 of a text whose bytes are taken as code points 0-255, with a
 // byte-order mark.
