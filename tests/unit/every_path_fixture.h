@@ -1,5 +1,5 @@
 // A fixture that runs a test once on each propagation path, skipping the paths
-// this CPU lacks.
+// this build or this CPU lacks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,9 @@ class EveryPath : public ModuleTest, public ::testing::WithParamInterface<Propag
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        if (!setPropagationPathForTesting(GetParam())) GTEST_SKIP() << "this CPU lacks " << propagationPathName(GetParam());
+        if (!setPropagationPathForTesting(GetParam())) {
+            GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(GetParam());
+        }
     }
     void TearDown() override {
         resetPropagationPathForTesting();

@@ -45,7 +45,9 @@ class FramesAllocateNothing : public ModuleTest, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        if (!setPropagationPathForTesting(GetParam())) GTEST_SKIP() << "this CPU lacks " << propagationPathName(GetParam());
+        if (!setPropagationPathForTesting(GetParam())) {
+            GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(GetParam());
+        }
         CellRequests::sizes.clear();
         CellRequests::sizes.reserve(16);
         setCellAllocatorForTesting(&CellRequests::allocate);

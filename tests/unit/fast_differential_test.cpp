@@ -198,7 +198,7 @@ protected:
 
 TEST_P(FastPathMatchesReference, OnRandomScenes) {
     const PropagationPath path = GetParam();
-    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this CPU lacks " << propagationPathName(path);
+    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(path);
 
     const uint64_t seed = seedForThisRun();
     Generator generate(seed);
@@ -231,7 +231,7 @@ TEST_P(FastPathMatchesReference, OnRandomScenes) {
 // fire's rows, at widths of one vector, a vector and one, and two vectors.
 TEST_P(FastPathMatchesReference, OnLargeAreas) {
     const PropagationPath path = GetParam();
-    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this CPU lacks " << propagationPathName(path);
+    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(path);
     struct Case {
         Size size;
         bool streamedFromAnySize;

@@ -65,7 +65,9 @@ TEST_F(DllStackTest, DrawsTheSameOnEveryAlignment) { expectSameOnEveryAlignment(
 class FirePathTest : public ::testing::TestWithParam<PropagationPath> {
 protected:
     void SetUp() override {
-        if (!propagationPathAvailable(GetParam())) GTEST_SKIP() << "not on this CPU";
+        if (!propagationPathAvailable(GetParam())) {
+            GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(GetParam());
+        }
         ASSERT_TRUE(setPropagationPathForTesting(GetParam()));
         resetFireStateForTesting();
         setColourSettingsForTesting({});  // as after load: the first scenarios need it
