@@ -139,12 +139,13 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // Rows above the fire depth are never written after the FireBuffer is made
     // (and never reloaded, as a reload needs the depth to be the height): zeros.
     ZeroStream zeros{};
-    const bool streamZeros = path.finishZeros != nullptr && f.fireDepth > 0 && top > 0 &&
-                             (f.pitch == w || f.pitch == -int64_t(w)) &&
-                             uint64_t(w) * uint64_t(top) * sizeof(uint32_t) >= streamZerosFrom;
+    const bool largeRows = top > 0 && uint64_t(w) * uint64_t(top) * sizeof(uint32_t) >= streamZerosFrom;
+    const bool streamZeros =
+        largeRows && path.finishZeros != nullptr && f.fireDepth > 0 && (f.pitch == w || f.pitch == -int64_t(w));
     if (streamZeros) zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1),
                                            uint64_t(w) * uint64_t(top), f.fireDepth);
-    else path.clearRows(f.origin, f.pitch, w, top);
+    else if (largeRows) path.clearLargeRows(f.origin, f.pitch, w, top);
+    else clearRowsPlain(f.origin, f.pitch, w, top);
     if (f.fireDepth == 0) return;
 
     const uint64_t stride = planeStride(w);

@@ -127,10 +127,13 @@ using FinishZerosFn = void (*)(ZeroStream& zeros);
 struct RowPath {
     RowKernel kernel;
     SplitRowFn splitRow;
-    ClearRowsFn clearRows;
+    // How the path zeroes rows above the fire that take streamZerosFromBytes
+    // or more; smaller ones always go to clearRowsPlain.
+    ClearRowsFn clearLargeRows;
     RowChannelsFn rowChannels;
-    // A path whose kernel writes a ZeroStream brings `finishZeros`; without
-    // it the rows above the fire are cleared before the pass.
+    // A path whose kernel writes a ZeroStream brings `finishZeros`, and large
+    // rows that are one span go out during the pass; otherwise they are
+    // cleared before it.
     FinishZerosFn finishZeros;
 };
 

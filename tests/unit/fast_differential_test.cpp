@@ -228,7 +228,8 @@ TEST_P(FastPathMatchesReference, OnRandomScenes) {
 // them (each row's start and end unaligned in turn), and rows upside down; and
 // one just short of it, cleared with memset. Then narrow areas with many black
 // rows, streamed from any size on, whose zeros come many at each step of the
-// fire's rows, at widths of one vector, a vector and one, and two vectors.
+// fire's rows, at widths of one vector, a vector and one, and two vectors; and
+// narrow rows with gaps, streamed row by row from unaligned starts.
 TEST_P(FastPathMatchesReference, OnLargeAreas) {
     const PropagationPath path = GetParam();
     if (!propagationPathAvailable(path)) GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(path);
@@ -240,7 +241,7 @@ TEST_P(FastPathMatchesReference, OnLargeAreas) {
         {{2048, 2148, 2048}, false}, {{2048, 2200, 2051}, false}, {{2048, 2200, -2048}, false},
         {{2048, 2147, 2048}, false}, {{16, 6000, 16}, true},      {{17, 5000, -17}, true},
         {{32, 4000, 32}, true},      {{33, 3000, 33}, true},      {{16, 4801, 16}, true},
-        {{64, 2001, -64}, true},
+        {{64, 2001, -64}, true},     {{19, 3000, 23}, true},      {{37, 2000, -41}, true},
     };
     for (const auto& [size, streamedFromAnySize] : cases) {
         if (streamedFromAnySize) setStreamZerosFromBytesForTesting(0);

@@ -1,5 +1,5 @@
-// Zero rows for the visible rows above the fire depth, written past the caches
-// when there are many of them.
+// Zero rows for the visible rows above the fire depth, written past the caches:
+// what the vector paths do with rows too many to be worth keeping in cache.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,7 @@
 namespace brandolis {
 
 // Writes zeros into `rows` host rows from row 0, `width` pixels each, with
-// streaming stores once the rows are too many to be worth keeping in cache.
-// Needs SSE2.
+// streaming stores. Needs SSE2.
 void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 
 // Writes the rest of a ZeroStream with streaming stores and fences them all.

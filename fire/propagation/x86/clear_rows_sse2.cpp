@@ -34,10 +34,6 @@ void clearStreaming(uint32_t* p, uint64_t cells) {
 
 void clearRowsStreaming(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
     if (rows <= 0 || width <= 0) return;
-    if (uint64_t(width) * uint64_t(rows) * sizeof(uint32_t) < streamZerosFromBytes) {
-        clearRowsPlain(origin, pitch, width, rows);
-        return;
-    }
     if (pitch == width || pitch == -int64_t(width)) {
         // Rows without gaps between them: one span.
         clearStreaming(pitch > 0 ? origin : hostRow(origin, pitch, rows - 1), uint64_t(width) * uint64_t(rows));
