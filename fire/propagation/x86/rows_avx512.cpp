@@ -154,9 +154,34 @@ BRANDOLIS_KERNEL_PART __m512i sumOfSevenCarried(__m512i own, const RowBytes& s, 
 
 constexpr bool has(ChannelSet set, ChannelSet channel) { return (set & channel) != 0; }
 
-// The means of the present channels, cooled.
-template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo finishThirtyTwo(Channels m, const Channels& own, const Constants& k) {
+struct CarriedChannels {
+    Carried red, green, blue;
+};
+
+// A channel outside `channels` is 0 throughout: its sums are not formed, its
+// means are 0 and its planes are neither read nor written. With `fromCarried`,
+// the steps go along the row in order from a vector boundary and the
+// neighbours come from the vectors `carried` keeps; without it, each neighbour
+// is loaded and `carried` is left alone.
+template <DominantLane dominant, ChannelSet channels, bool fromCarried>
+BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const RowBytes& s, int32_t x, const Constants& k,
+                                                 CarriedChannels& carried) {
+    const Channels own = splitThirtyTwo(s.cells + x, k);
+    const __m512i zero = _mm512_setzero_si512();
+    auto mean = [&](ChannelSet channel, __m512i ownChannel, ptrdiff_t plane, Carried CarriedChannels::*c) {
+        if (!has(channels, channel)) return zero;
+        const ptrdiff_t at = columnOffset(x, plane);
+        if constexpr (fromCarried) {
+            return _mm512_mulhi_epu16(sumOfSevenCarried(ownChannel, s, at, carried.*c), k.meanFactor);
+        } else {
+            return _mm512_mulhi_epu16(sumOfSeven(ownChannel, s, at), k.meanFactor);
+        }
+    };
+    Channels m{
+        mean(redChannel, own.red, 0, &CarriedChannels::red),
+        mean(greenChannel, own.green, s.green, &CarriedChannels::green),
+        mean(blueChannel, own.blue, s.blue, &CarriedChannels::blue),
+    };
     const __m512i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
     const __mmask32 cools = _mm512_cmplt_epu16_mask(decides, k.threshold);
     if (has(channels, redChannel)) m.red = _mm512_mask_mulhi_epu16(m.red, cools, m.red, k.coolFactor);
@@ -167,41 +192,6 @@ BRANDOLIS_KERNEL_PART ThirtyTwo finishThirtyTwo(Channels m, const Channels& own,
     out.mean = m;
     out.own = own;
     return out;
-}
-
-// A channel outside `channels` is 0 throughout: its sums are not formed, its
-// means are 0 and its planes are neither read nor written.
-template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwo(const RowBytes& s, int32_t x, const Constants& k) {
-    const Channels own = splitThirtyTwo(s.cells + x, k);
-    const __m512i zero = _mm512_setzero_si512();
-    auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel) {
-        return present ? _mm512_mulhi_epu16(sumOfSeven(ownChannel, s, columnOffset(x, channel)), k.meanFactor) : zero;
-    };
-    return finishThirtyTwo<dominant, channels>({mean(has(channels, redChannel), own.red, 0),
-                                                mean(has(channels, greenChannel), own.green, s.green),
-                                                mean(has(channels, blueChannel), own.blue, s.blue)},
-                                               own, k);
-}
-
-struct CarriedChannels {
-    Carried red, green, blue;
-};
-
-template <DominantLane dominant, ChannelSet channels>
-BRANDOLIS_KERNEL_PART ThirtyTwo computeThirtyTwoCarried(const RowBytes& s, int32_t x, const Constants& k,
-                                                        CarriedChannels& c) {
-    const Channels own = splitThirtyTwo(s.cells + x, k);
-    const __m512i zero = _mm512_setzero_si512();
-    auto mean = [&](bool present, __m512i ownChannel, ptrdiff_t channel, Carried& carried) {
-        return present ? _mm512_mulhi_epu16(sumOfSevenCarried(ownChannel, s, columnOffset(x, channel), carried),
-                                            k.meanFactor)
-                       : zero;
-    };
-    return finishThirtyTwo<dominant, channels>({mean(has(channels, redChannel), own.red, 0, c.red),
-                                                mean(has(channels, greenChannel), own.green, s.green, c.green),
-                                                mean(has(channels, blueChannel), own.blue, s.blue, c.blue)},
-                                               own, k);
 }
 
 template <ChannelSet channels>
@@ -272,12 +262,12 @@ ChannelSet rowThirtyTwo(const RowSpan& span) {
             for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
         }
         if (lookAhead) ahead = _mm512_or_si512(ahead, orOfThirtyTwo(next + x));
-        storeThirtyTwo<channels>(s, x, computeThirtyTwoCarried<dominant, channels>(s, x, k, carried));
+        storeThirtyTwo<channels>(s, x, computeThirtyTwo<dominant, channels, true>(s, x, k, carried));
     }
     if (wholeSteps != span.width) {
         const int32_t tail = span.width - 32;
-        const ThirtyTwo last = computeThirtyTwo<dominant, channels>(s, tail, k);
-        storeThirtyTwo<channels>(s, wholeSteps, computeThirtyTwo<dominant, channels>(s, wholeSteps, k));
+        const ThirtyTwo last = computeThirtyTwo<dominant, channels, false>(s, tail, k, carried);
+        storeThirtyTwo<channels>(s, wholeSteps, computeThirtyTwo<dominant, channels, false>(s, wholeSteps, k, carried));
         storeThirtyTwo<channels>(s, tail, last);
         if (lookAhead) {
             ahead = _mm512_or_si512(ahead, _mm512_or_si512(orOfThirtyTwo(next + wholeSteps), orOfThirtyTwo(next + tail)));
