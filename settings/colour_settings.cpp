@@ -1,7 +1,7 @@
 // The module-wide ColourSettings and loadSettings.
 #include "settings/colour_settings.h"
 
-#include "settings/profile.h"
+#include "settings/profile/profile.h"
 
 namespace brandolis {
 

@@ -1,12 +1,12 @@
 // Parsing of the host's command-line values.
-#include "host/arguments.h"
+#include "hosts/cli/arguments.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

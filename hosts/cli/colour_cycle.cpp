@@ -1,5 +1,5 @@
 // The presets and the user's colour in one round.
-#include "host/colour_cycle.h"
+#include "hosts/cli/colour_cycle.h"
 
 namespace brandolis::host {
 

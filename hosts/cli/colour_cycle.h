@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/arguments.h"
+#include "hosts/cli/arguments.h"
 
 namespace brandolis::host {
 

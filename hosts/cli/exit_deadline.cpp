@@ -1,5 +1,5 @@
 // The watchdog behind endProcessAfter.
-#include "host/exit_deadline.h"
+#include "hosts/cli/exit_deadline.h"
 
 #include <unistd.h>
 

@@ -1,12 +1,12 @@
 // Printing a module's record and its first-frame checksum.
-#include "host/info_command.h"
+#include "hosts/cli/info_command.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "host/arguments.h"
-#include "host/frame_data.h"
-#include "host/host_error.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

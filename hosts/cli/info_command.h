@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_loader.h"
+#include "hosts/common/module_loader.h"
 
 namespace brandolis::host {
 

@@ -1,7 +1,7 @@
 // The live window: SDL plays the audio, each frame takes its levels from what
 // is being heard, and the module draws into a streaming texture that SDL
 // scales smoothly to the window.
-#include "host/play_command.h"
+#include "hosts/cli/play_command.h"
 
 #include <SDL.h>
 
@@ -13,18 +13,18 @@
 #include <memory>
 #include <optional>
 
-#include "host/arguments.h"
-#include "host/audio_analysis.h"
-#include "host/audio_devices.h"
-#include "host/audio_feed.h"
-#include "host/builtin_beat.h"
-#include "host/colour_cycle.h"
-#include "host/exit_deadline.h"
-#include "host/frame_data.h"
-#include "host/host_error.h"
-#include "host/module_loader.h"
-#include "host/quiet_stderr.h"
-#include "host/settings_file.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/cli/audio/audio_devices.h"
+#include "hosts/cli/audio/audio_feed.h"
+#include "hosts/cli/audio/builtin_beat.h"
+#include "hosts/cli/colour_cycle.h"
+#include "hosts/cli/exit_deadline.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/host_error.h"
+#include "hosts/common/module_loader.h"
+#include "hosts/cli/quiet_stderr.h"
+#include "hosts/common/settings_file.h"
 
 namespace brandolis::host {
 

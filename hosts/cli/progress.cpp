@@ -1,5 +1,5 @@
 // The render progress bar.
-#include "host/progress.h"
+#include "hosts/cli/progress.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // The render loop: levels from the audio at each frame's time, one drawFrame
 // per frame, every frame to the writer.
-#include "host/render_command.h"
+#include "hosts/cli/render_command.h"
 
 #include <unistd.h>
 
@@ -13,16 +13,16 @@
 #include <memory>
 #include <thread>
 
-#include "host/audio_analysis.h"
-#include "host/builtin_beat.h"
-#include "host/frame_data.h"
-#include "host/frame_writer.h"
-#include "host/host_error.h"
-#include "host/module_loader.h"
-#include "host/pending_output.h"
-#include "host/progress.h"
-#include "host/settings_file.h"
-#include "host/smooth_scale.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/cli/audio/builtin_beat.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/cli/output/frame_writer.h"
+#include "hosts/common/host_error.h"
+#include "hosts/common/module_loader.h"
+#include "hosts/cli/output/pending_output.h"
+#include "hosts/cli/progress.h"
+#include "hosts/common/settings_file.h"
+#include "hosts/cli/output/smooth_scale.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // The FFT and the decibel mapping behind each frame's levels.
-#include "host/audio_analysis.h"
+#include "hosts/common/audio_analysis.h"
 
 #include <kiss_fftr.h>
 
@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/audio_clip.h"
-#include "host/frame_data.h"
+#include "hosts/common/audio_clip.h"
+#include "hosts/common/frame_data.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Reading a window of a clip: what the level analysis takes from the audio.
-#include "host/audio_clip.h"
+#include "hosts/common/audio_clip.h"
 
 namespace brandolis::host {
 

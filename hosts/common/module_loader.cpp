@@ -1,5 +1,5 @@
 // Loading a module by path and checking what QueryModule hands back.
-#include "host/module_loader.h"
+#include "hosts/common/module_loader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <system_error>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

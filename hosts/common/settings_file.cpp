@@ -1,12 +1,12 @@
 // Writing colour settings into a temporary settings file and loading them.
-#include "host/settings_file.h"
+#include "hosts/common/settings_file.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

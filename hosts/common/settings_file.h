@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/arguments.h"
-#include "host/module_loader.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/common/module_loader.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Keeping the element's recent audio and reading its levels.
-#include "gst/audio_window.h"
+#include "hosts/gstreamer/audio_window.h"
 
 #include <algorithm>
 

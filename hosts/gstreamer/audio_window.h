@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "host/audio_analysis.h"
-#include "host/audio_clip.h"
-#include "host/frame_data.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/audio_clip.h"
+#include "hosts/common/frame_data.h"
 
 namespace brandolis::gst {
 

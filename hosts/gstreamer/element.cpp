@@ -1,9 +1,9 @@
 // The element's type: its pads, its two properties and its states.
-#include "gst/element.h"
+#include "hosts/gstreamer/element.h"
 
 #include <gst/audio/audio.h>
 
-#include "gst/video_output.h"
+#include "hosts/gstreamer/video_output.h"
 
 G_DEFINE_TYPE(BrandolisElement, brandolis_element, GST_TYPE_ELEMENT)
 

@@ -1,11 +1,11 @@
 // Driving the element's module through its record.
-#include "gst/element_fire.h"
+#include "hosts/gstreamer/element_fire.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "host/settings_file.h"
+#include "hosts/common/settings_file.h"
 
 namespace brandolis::gst {
 

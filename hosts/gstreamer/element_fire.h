@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_data.h"
-#include "host/module_loader.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/module_loader.h"
 
 namespace brandolis::gst {
 

@@ -5,12 +5,12 @@
 #include <exception>
 #include <memory>
 
-#include "gst/audio_window.h"
-#include "gst/element.h"
-#include "gst/element_fire.h"
-#include "gst/frame_pacer.h"
-#include "gst/video_output.h"
-#include "host/audio_analysis.h"
+#include "hosts/gstreamer/audio_window.h"
+#include "hosts/gstreamer/element.h"
+#include "hosts/gstreamer/element_fire.h"
+#include "hosts/gstreamer/frame_pacer.h"
+#include "hosts/gstreamer/video_output.h"
+#include "hosts/common/audio_analysis.h"
 
 namespace brandolis::gst {
 

@@ -1,7 +1,7 @@
 // The arithmetic of frame moments, exact in integers for any rational fps.
-#include "gst/frame_pacer.h"
+#include "hosts/gstreamer/frame_pacer.h"
 
-#include "host/audio_analysis.h"
+#include "hosts/common/audio_analysis.h"
 
 namespace brandolis::gst {
 

@@ -1,7 +1,7 @@
 // The plugin GStreamer loads: it registers the one element, `brandolis`.
 #include <gst/gst.h>
 
-#include "gst/element.h"
+#include "hosts/gstreamer/element.h"
 
 #define PACKAGE "brandolis"
 

@@ -1,10 +1,10 @@
 // Caps, buffer pool and stride-respecting copies for the element's frames.
-#include "gst/video_output.h"
+#include "hosts/gstreamer/video_output.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/arguments.h"
+#include "hosts/cli/arguments.h"
 
 namespace brandolis::gst {
 

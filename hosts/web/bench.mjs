@@ -1,13 +1,13 @@
 // Frames per second of both wasm builds, under node and in headless Chromium
 // (the benchmark page), at 320x240, 1280x720 and 1920x1080.
-// Usage: node web/bench.mjs [BUILD_DIR]   (./scripts/web --bench builds first)
+// Usage: node hosts/web/bench.mjs [BUILD_DIR]   (./scripts/web --bench builds first)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { BENCHMARK_SIZES, timeFrames, timeJsConversion } from './page/frame_timing.js';
 import { createModuleHost } from './page/module_host.js';
 
-const buildDir = resolve(process.argv[2] ?? new URL('../build', import.meta.url).pathname);
+const buildDir = resolve(process.argv[2] ?? new URL('../../build', import.meta.url).pathname);
 process.env.BRANDOLIS_BUILD_DIR = buildDir;
 const require = createRequire(import.meta.url);
 

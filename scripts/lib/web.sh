@@ -40,7 +40,7 @@ wasm_build() {
 assemble_site() {
   rm -rf "$WEB_SITE_DIR"
   mkdir -p "$WEB_SITE_DIR"
-  cp "$BRANDOLIS_ROOT"/web/page/* "$WEB_SITE_DIR"/
+  cp "$BRANDOLIS_ROOT"/hosts/web/page/* "$WEB_SITE_DIR"/
   local variant
   for variant in simd plain; do
     mkdir -p "$WEB_SITE_DIR/$variant"
@@ -50,7 +50,7 @@ assemble_site() {
 
 # playwright-core from npm, as package-lock.json pins it; no browser download.
 ensure_web_node_modules() {
-  local web=$BRANDOLIS_ROOT/web
+  local web=$BRANDOLIS_ROOT/hosts/web
   if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
     say "installing the page tests' npm packages"
     (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)

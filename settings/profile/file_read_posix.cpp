@@ -1,5 +1,5 @@
 // Whole-file reads that cannot hang on a FIFO or wander into a directory.
-#include "settings/file_read_posix.h"
+#include "settings/profile/file_read_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

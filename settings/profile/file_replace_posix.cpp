@@ -1,5 +1,5 @@
 // Atomic file replacement: write a sibling, sync, rename over the original.
-#include "settings/file_replace_posix.h"
+#include "settings/profile/file_replace_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // Profile text rewriting: changes one line, or adds one, and nothing else.
-#include "settings/profile_edit.h"
+#include "settings/profile/profile_edit.h"
 
-#include "settings/profile_encoding.h"
-#include "settings/profile_text.h"
+#include "settings/profile/profile_encoding.h"
+#include "settings/profile/profile_text.h"
 
 namespace brandolis {
 

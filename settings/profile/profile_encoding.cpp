@@ -1,5 +1,5 @@
 // Telling UTF-16 profile files from byte files, and converting their units.
-#include "settings/profile_encoding.h"
+#include "settings/profile/profile_encoding.h"
 
 namespace brandolis {
 

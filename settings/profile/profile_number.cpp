@@ -1,11 +1,11 @@
 // Profile value text to integer, the way the Windows reader does it, except
 // for magnitudes beyond 32 bits.
-#include "settings/profile_number.h"
+#include "settings/profile/profile_number.h"
 
 #include <string>
 
-#include "settings/profile_encoding.h"
-#include "settings/profile_text.h"
+#include "settings/profile/profile_encoding.h"
+#include "settings/profile/profile_text.h"
 
 namespace brandolis {
 

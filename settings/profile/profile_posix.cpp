@@ -1,14 +1,14 @@
 // The profile-file operations on POSIX systems: our own reader and writer,
 // giving the same integers as the Windows ones and changing only one line.
-#include "settings/profile.h"
+#include "settings/profile/profile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "settings/file_read_posix.h"
-#include "settings/file_replace_posix.h"
-#include "settings/profile_edit.h"
-#include "settings/profile_number.h"
+#include "settings/profile/file_read_posix.h"
+#include "settings/profile/file_replace_posix.h"
+#include "settings/profile/profile_edit.h"
+#include "settings/profile/profile_number.h"
 
 namespace brandolis {
 

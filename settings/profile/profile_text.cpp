@@ -1,6 +1,6 @@
 // The profile-file line scanner behind both reading and rewriting, for byte
 // text and UTF-16 text alike.
-#include "settings/profile_text.h"
+#include "settings/profile/profile_text.h"
 
 namespace brandolis {
 

@@ -1,5 +1,5 @@
 // The profile-file operations on Windows: the system's own profile API.
-#include "settings/profile.h"
+#include "settings/profile/profile.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "profile_sweep_cases.h"
-#include "settings/profile_edit.h"
+#include "settings/profile/profile_edit.h"
 
 namespace {
 

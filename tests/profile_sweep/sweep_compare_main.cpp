@@ -12,8 +12,8 @@
 #include <string>
 
 #include "profile_sweep_cases.h"
-#include "settings/profile.h"
-#include "settings/profile_number.h"
+#include "settings/profile/profile.h"
+#include "settings/profile/profile_number.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "profile_data.h"
 #include "profile_temp_dir.h"
-#include "settings/profile.h"
+#include "settings/profile/profile.h"
 #include "wasm_skip.h"
 
 namespace brandolis::testing {

@@ -6,8 +6,8 @@
 
 #include "profile_data.h"
 #include "profile_temp_dir.h"
-#include "settings/profile.h"
-#include "settings/profile_number.h"
+#include "settings/profile/profile.h"
+#include "settings/profile/profile_number.h"
 
 namespace brandolis::testing {
 namespace {

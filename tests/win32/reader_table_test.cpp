@@ -2,7 +2,7 @@
 // must give the platform's integers, except where the table says it differs.
 #include "dll_host.h"
 #include "profile_data.h"
-#include "settings/profile.h"
+#include "settings/profile/profile.h"
 
 namespace brandolis::win32test {
 namespace {

@@ -1,6 +1,6 @@
 // Starting SDL's audio on a driver that can see monitors, and describing what
 // it finds.
-#include "host/audio_devices.h"
+#include "hosts/cli/audio/audio_devices.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_error.h"
-#include "host/quiet_stderr.h"
+#include "hosts/common/host_error.h"
+#include "hosts/cli/quiet_stderr.h"
 
 namespace brandolis::host {
 

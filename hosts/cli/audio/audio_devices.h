@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/capture_choice.h"
+#include "hosts/cli/audio/capture_choice.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Moving samples between SDL's audio thread and the frames.
-#include "host/audio_feed.h"
+#include "hosts/cli/audio/audio_feed.h"
 
 #include <algorithm>
 

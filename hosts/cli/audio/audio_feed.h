@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/audio_clip.h"
+#include "hosts/common/audio_clip.h"
 
 namespace brandolis::host {
 

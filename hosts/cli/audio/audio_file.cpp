@@ -1,5 +1,5 @@
 // Decoding audio files with libsndfile.
-#include "host/audio_clip.h"
+#include "hosts/common/audio_clip.h"
 
 #include <sndfile.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/host_error.h"
-#include "host/stereo_downmix.h"
+#include "hosts/common/host_error.h"
+#include "hosts/cli/audio/stereo_downmix.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Synthesis of the built-in beat.
-#include "host/builtin_beat.h"
+#include "hosts/cli/audio/builtin_beat.h"
 
 #include <algorithm>
 #include <cmath>

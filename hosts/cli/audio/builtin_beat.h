@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/audio_clip.h"
+#include "hosts/common/audio_clip.h"
 
 namespace brandolis::host {
 

@@ -1,10 +1,10 @@
 // Choosing the capture device from its name, or from what is playing.
-#include "host/capture_choice.h"
+#include "hosts/cli/audio/capture_choice.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

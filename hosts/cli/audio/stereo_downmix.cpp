@@ -1,5 +1,5 @@
 // The downmix weights and the mix itself.
-#include "host/stereo_downmix.h"
+#include "hosts/cli/audio/stereo_downmix.h"
 
 #include <algorithm>
 #include <cstddef>

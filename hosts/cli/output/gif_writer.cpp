@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "host/frame_writer.h"
-#include "host/host_error.h"
-#include "host/palette.h"
+#include "hosts/cli/output/frame_writer.h"
+#include "hosts/common/host_error.h"
+#include "hosts/cli/output/palette.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Median cut over a frame's own colours.
-#include "host/palette.h"
+#include "hosts/cli/output/palette.h"
 
 #include <algorithm>
 #include <array>

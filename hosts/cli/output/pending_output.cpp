@@ -1,5 +1,5 @@
 // Temporary output files and their rename into place.
-#include "host/pending_output.h"
+#include "hosts/cli/output/pending_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/host_error.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_writer.h"
-#include "host/host_error.h"
-#include "host/yuv.h"
+#include "hosts/cli/output/frame_writer.h"
+#include "hosts/common/host_error.h"
+#include "hosts/cli/output/yuv.h"
 
 namespace brandolis::host {
 

@@ -2,8 +2,8 @@
 // message naming the option.
 #include <gtest/gtest.h>
 
-#include "host/arguments.h"
-#include "host/host_error.h"
+#include "hosts/cli/arguments.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host::testing {
 namespace {

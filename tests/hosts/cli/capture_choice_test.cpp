@@ -1,8 +1,8 @@
 // Which device `play --capture` listens to, from what a sound server lists.
 #include <gtest/gtest.h>
 
-#include "host/capture_choice.h"
-#include "host/host_error.h"
+#include "hosts/cli/audio/capture_choice.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host::testing {
 namespace {

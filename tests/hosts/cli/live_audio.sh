@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Stage: `brandolis play` against real sound servers, headless. A user-mode
+# `brandolis play` against real sound servers, headless. A user-mode
 # PulseAudio, and then PipeWire with pipewire-pulse, each with null sinks and
 # sources, under Xvfb. Checks that the monitor of the default output is listed,
 # marked and taken by `--capture` with no name, that the fire follows a burst
@@ -7,16 +7,10 @@
 # ambiguous name is refused, that a source which never delivers data still
 # quits promptly, and that no display is an error. Every server it starts is
 # stopped by its PID.
+# Usage: live_audio.sh BRANDOLIS   (the built program; the servers installed)
 set -euo pipefail
-source "$(dirname "$0")/../lib/common.sh"
-
-ensure_packages "${BASE_PACKAGES[@]}" "${HOST_PACKAGES[@]}" pulseaudio pulseaudio-utils xdotool \
-  pipewire pipewire-pulse wireplumber dbus
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  configure_and_build -DBRANDOLIS_WERROR=ON
-fi
-cmake --build "$BUILD_DIR" --target brandolis_host brandolis
-host=$BUILD_DIR/host/brandolis
+host=$(realpath "$1")
+say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
 work=$(mktemp -d)
 servers=()  # PIDs of the sound servers started here, stopped in reverse order

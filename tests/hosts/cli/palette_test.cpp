@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/audio_analysis.h"
-#include "host/builtin_beat.h"
-#include "host/module_loader.h"
-#include "host/palette.h"
-#include "host/render_command.h"
-#include "host/settings_file.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/cli/audio/builtin_beat.h"
+#include "hosts/common/module_loader.h"
+#include "hosts/cli/output/palette.h"
+#include "hosts/cli/render_command.h"
+#include "hosts/common/settings_file.h"
 
 namespace brandolis::host::testing {
 namespace {

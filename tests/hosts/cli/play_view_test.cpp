@@ -2,8 +2,8 @@
 // makes the flames fill the window.
 #include <gtest/gtest.h>
 
-#include "host/colour_cycle.h"
-#include "host/play_command.h"
+#include "hosts/cli/colour_cycle.h"
+#include "hosts/cli/play_command.h"
 
 namespace brandolis::host::testing {
 namespace {

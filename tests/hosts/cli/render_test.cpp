@@ -3,8 +3,8 @@
 
 #include <numeric>
 
-#include "host/smooth_scale.h"
-#include "host/yuv.h"
+#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/cli/output/yuv.h"
 #include "host_test_support.h"
 
 namespace brandolis::host::testing {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/smooth_scale.h"
+#include "hosts/cli/output/smooth_scale.h"
 
 namespace brandolis::host::testing {
 namespace {

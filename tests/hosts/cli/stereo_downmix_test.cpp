@@ -2,9 +2,9 @@
 // file with its sound only in the centre read back through the loader.
 #include <gtest/gtest.h>
 
-#include "host/audio_analysis.h"
-#include "host/audio_clip.h"
-#include "host/stereo_downmix.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/audio_clip.h"
+#include "hosts/cli/audio/stereo_downmix.h"
 #include "host_test_support.h"
 
 namespace brandolis::host::testing {

@@ -2,7 +2,7 @@
 // video tools expect for well-known colours.
 #include <gtest/gtest.h>
 
-#include "host/yuv.h"
+#include "hosts/cli/output/yuv.h"
 
 namespace brandolis::host::testing {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "host/frame_data.h"
-#include "host/host_error.h"
-#include "host/module_loader.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/host_error.h"
+#include "hosts/common/module_loader.h"
 
 namespace brandolis::host {
 namespace {

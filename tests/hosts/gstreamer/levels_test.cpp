@@ -3,9 +3,9 @@
 // The fire sees the levels only coarsely, so this is held exactly here.
 #include <gtest/gtest.h>
 
-#include "gst/audio_window.h"
-#include "gst/frame_pacer.h"
-#include "host/render_command.h"
+#include "hosts/gstreamer/audio_window.h"
+#include "hosts/gstreamer/frame_pacer.h"
+#include "hosts/cli/render_command.h"
 #include "test_audio.h"
 
 namespace brandolis::gst::testing {

@@ -1,9 +1,9 @@
 // What the frames hold: the module's own picture, whatever the buffers held
 // before, however their rows are laid out, and however long the pauses.
 #include "gst_test_support.h"
-#include "host/frame_data.h"
-#include "host/module_loader.h"
-#include "host/settings_file.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/module_loader.h"
+#include "hosts/common/settings_file.h"
 #include "test_audio.h"
 
 namespace brandolis::gst::testing {

@@ -35,7 +35,7 @@ export function launchChromium(extraArgs = [], { autoplay = true } = {}) {
 // The site at "/", each build's test programs at /wasm-BUILD/, the test pages
 // at /test/ and the run's scratch files at /media/.
 export function serveSite() {
-  const mounts = { '/': SITE_DIR, '/test/': join(ROOT, 'web/tests/pages'), '/media/': OUTPUT_DIR };
+  const mounts = { '/': SITE_DIR, '/test/': join(ROOT, 'hosts/web/tests/pages'), '/media/': OUTPUT_DIR };
   for (const build of BUILDS) mounts[`/wasm-${build}/`] = wasmDir(build);
   return startServer(mounts);
 }

@@ -2,7 +2,7 @@
 import { fileURLToPath } from 'node:url';
 import { join, resolve } from 'node:path';
 
-export const ROOT = resolve(fileURLToPath(new URL('../../..', import.meta.url)));
+export const ROOT = resolve(fileURLToPath(new URL('../../../..', import.meta.url)));
 export const BUILD_DIR = resolve(process.env.BRANDOLIS_BUILD_DIR ?? join(ROOT, 'build'));
 export const SITE_DIR = join(BUILD_DIR, 'web');
 export const BUILDS = ['simd', 'plain'];

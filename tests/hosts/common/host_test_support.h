@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "sine.h"
+
 namespace brandolis::host::testing {
 
 namespace fs = std::filesystem;
@@ -177,16 +179,6 @@ inline bool allBlack(const std::vector<uint32_t>& pixels) {
     for (uint32_t p : pixels)
         if ((p & 0xFFFFFF) != 0) return false;
     return true;
-}
-
-// A sine of the given level (dB below full scale) and frequency.
-inline std::vector<float> sine(double decibels, double hertz, int32_t rate, int32_t frames, int32_t channels = 1) {
-    std::vector<float> samples;
-    const double amplitude = std::pow(10.0, decibels / 20.0);
-    for (int32_t n = 0; n < frames; ++n)
-        for (int32_t c = 0; c < channels; ++c)
-            samples.push_back(static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hertz * n / rate)));
-    return samples;
 }
 
 // Writes interleaved samples as a sound file of the given libsndfile format.
