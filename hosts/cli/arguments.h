@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/colour.h"
+#include "hosts/common/picture_limits.h"
+
 namespace brandolis::host {
 
 struct AreaSize {
@@ -15,19 +18,10 @@ struct AreaSize {
     int32_t height;
 };
 
-struct Colour {
-    uint32_t red;
-    uint32_t green;
-    uint32_t blue;
-};
-
-// The largest area we agree to draw: 8K UHD in pixels, no side above 8192.
-inline constexpr int32_t kMaxSide = 8192;
-inline constexpr int64_t kMaxPixels = int64_t{7680} * 4320;
 inline constexpr int32_t kMaxFps = 240;
 inline constexpr double kMaxSeconds = 24.0 * 3600.0;
 
-// "WxH", e.g. "320x240".
+// "WxH", e.g. "320x240", within the picture limits.
 AreaSize parseSize(std::string_view option, std::string_view text);
 // A whole number of frames per second, 1 to kMaxFps.
 int32_t parseFps(std::string_view option, std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/module_path.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/host_error.h"
 

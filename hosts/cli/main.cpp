@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/host_error.h"
 #include "hosts/cli/info_command.h"
 #include "hosts/cli/play_command.h"
 #include "hosts/cli/render_command.h"
+#include "hosts/common/host_error.h"
 
 namespace {
 

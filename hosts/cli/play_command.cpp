@@ -14,16 +14,19 @@
 #include <optional>
 
 #include "hosts/cli/arguments.h"
-#include "hosts/common/audio_analysis.h"
 #include "hosts/cli/audio/audio_devices.h"
 #include "hosts/cli/audio/audio_feed.h"
+#include "hosts/cli/audio/audio_file.h"
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/colour_cycle.h"
 #include "hosts/cli/exit_deadline.h"
+#include "hosts/cli/module_path.h"
+#include "hosts/cli/quiet_stderr.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/host_error.h"
 #include "hosts/common/module_loader.h"
-#include "hosts/cli/quiet_stderr.h"
 #include "hosts/common/settings_file.h"
 
 namespace brandolis::host {
@@ -73,6 +76,9 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
 // How long a finished session may take to let go of the audio device and the
 // window before the process is ended regardless.
 constexpr std::chrono::milliseconds kExitDeadline{250};
+
+// The frame rate of a loop that vsync does not hold.
+constexpr int32_t kUnheldFps = 60;
 
 struct SdlSession {
     explicit SdlSession(Uint32 flags) {
@@ -262,7 +268,6 @@ int runPlay(const std::vector<std::string>& args) {
     std::vector<uint32_t> lastPicture;
     FrameData frameData;
     SpectrumAnalyser analyser;
-    std::array<float, kAnalysisWindow> samples{};
     Levels first{};
     Levels second{};
 
@@ -301,6 +306,8 @@ int runPlay(const std::vector<std::string>& args) {
         int64_t framesDrawn = 0;
         int framesThisSecond = 0;
         Uint64 secondStarted = SDL_GetTicks64();
+        // Frames a present does not hold back keep to this clock's times.
+        FrameClock unheld{0, kUnheldFps, 1};
         while (running) {
             const Uint64 frameStarted = SDL_GetTicks64();
             SDL_Event event;
@@ -380,12 +387,14 @@ int runPlay(const std::vector<std::string>& args) {
                     first = {};
                     second = {};
                 } else {
+                    // Both channels from the same moment: the device waits
+                    // for the two short analyses.
                     SDL_LockAudioDevice(audio.id);
-                    capture.copyLatest(0, kAnalysisWindow, samples.data());
-                    first = analyser.levels(samples.data());
-                    if (capture.channels > 1) capture.copyLatest(1, kAnalysisWindow, samples.data());
+                    analyser.windowLevels(
+                        capture.channels,
+                        [&](int32_t channel, float* out) { capture.copyLatest(channel, kAnalysisWindow, out); }, first,
+                        second);
                     SDL_UnlockAudioDevice(audio.id);
-                    second = capture.channels > 1 ? analyser.levels(samples.data()) : first;
                 }
                 frameData.setLevels(first, second);
 
@@ -415,11 +424,20 @@ int runPlay(const std::vector<std::string>& args) {
                 framesThisSecond = 0;
             }
             if (options.maxFrames > 0 && framesDrawn >= options.maxFrames) running = false;
-            // Where vsync does not hold the loop (no display refresh to wait for),
-            // keep to about 60 frames a second rather than spin; a paused window
-            // sleeps until something happens.
-            const Uint64 spent = SDL_GetTicks64() - frameStarted;
-            if (spent < 5) SDL_Delay(static_cast<Uint32>(16 - spent));
+            // A frame done within a few milliseconds was not held by vsync
+            // (there is no display refresh to wait for): such frames keep to
+            // the clock, 60 a second, rather than spin. Any other frame, and a
+            // frame already late, starts the clock again from now.
+            const Uint64 end = SDL_GetTicks64();
+            const Uint64 due = unheld.timeOf(unheld.next + 1) / 1000000;
+            if (end - frameStarted < 5 && due >= end && due - end <= 1000 / kUnheldFps) {
+                ++unheld.next;
+                SDL_Delay(static_cast<Uint32>(due - end));
+            } else {
+                unheld.originTime = end * 1000000;
+                unheld.next = 0;
+            }
+            // A paused window sleeps until something happens.
             if (paused) SDL_WaitEventTimeout(nullptr, 250);
         }
     } catch (const std::exception& error) {

@@ -13,16 +13,19 @@
 #include <memory>
 #include <thread>
 
-#include "hosts/common/audio_analysis.h"
+#include "hosts/cli/audio/audio_file.h"
 #include "hosts/cli/audio/builtin_beat.h"
-#include "hosts/common/frame_data.h"
+#include "hosts/cli/module_path.h"
 #include "hosts/cli/output/frame_writer.h"
+#include "hosts/cli/output/pending_output.h"
+#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/cli/progress.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/frame_clock.h"
+#include "hosts/common/frame_data.h"
 #include "hosts/common/host_error.h"
 #include "hosts/common/module_loader.h"
-#include "hosts/cli/output/pending_output.h"
-#include "hosts/cli/progress.h"
 #include "hosts/common/settings_file.h"
-#include "hosts/cli/output/smooth_scale.h"
 
 namespace brandolis::host {
 
@@ -111,11 +114,6 @@ int64_t framesFor(double seconds, int32_t fps) {
     return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * fps - 1e-6)));
 }
 
-int64_t framesFor(int64_t sampleFrames, int32_t sampleRate, int32_t fps) {
-    return std::max<int64_t>(1, (sampleFrames * fps + sampleRate - 1) / sampleRate);
-}
-
-int64_t analysisCentre(int64_t frame, int32_t sampleRate, int32_t fps) { return frame * sampleRate / fps; }
 
 int runRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
@@ -125,8 +123,9 @@ int runRender(const std::vector<std::string>& args) {
 
     const AudioClip clip = options.audio ? loadAudioClip(*options.audio)
                                          : makeBuiltinBeat();
+    const FrameClock clock{clip.sampleRate, options.fps, 1};
     const int64_t frames = options.seconds ? framesFor(*options.seconds, options.fps)
-                                           : framesFor(clip.frameCount(), clip.sampleRate, options.fps);
+                                           : std::max<int64_t>(1, clock.framesBefore(clip.frameCount()));
     if (options.frame && *options.frame >= frames)
         throw UsageError("render: --frame " + std::to_string(*options.frame) + " is past the end; there are " +
                          std::to_string(frames) + " frames, 0 to " + std::to_string(frames - 1));
@@ -177,7 +176,7 @@ int runRender(const std::vector<std::string>& args) {
     Progress progress(framesToDraw);
     for (int64_t k = 0; k < framesToDraw; ++k) {
         if (interrupted) throw HostFailure("render: interrupted");
-        analyser.clipLevels(clip, analysisCentre(k, clip.sampleRate, options.fps), first, second);
+        analyser.clipLevels(clip, clock.centreOf(k), first, second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());
         if (options.kind != OutputKind::Png || k == framesToDraw - 1) {

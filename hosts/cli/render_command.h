@@ -33,10 +33,6 @@ OutputKind outputKindOf(const std::string& output);
 
 // How many frames cover seconds at fps: every moment of the audio gets a frame.
 int64_t framesFor(double seconds, int32_t fps);
-int64_t framesFor(int64_t sampleFrames, int32_t sampleRate, int32_t fps);
-
-// The audio frame at which frame k is analysed: time k / fps.
-int64_t analysisCentre(int64_t frame, int32_t sampleRate, int32_t fps);
 
 // Runs the render; returns the exit code.
 int runRender(const std::vector<std::string>& args);

@@ -58,16 +58,23 @@ Levels SpectrumAnalyser::levels(const float* samples) {
     return out;
 }
 
-void SpectrumAnalyser::clipLevels(const AudioClip& clip, int64_t centre, Levels& first, Levels& second) {
-    const int64_t start = centre - kAnalysisWindow / 2;
-    copyChannel(clip, 0, start, kAnalysisWindow, impl_->channel.data());
+void SpectrumAnalyser::windowLevels(int32_t channels, const std::function<void(int32_t channel, float* out)>& read,
+                                    Levels& first, Levels& second) {
+    read(0, impl_->channel.data());
     first = levels(impl_->channel.data());
-    if (clip.channels < 2) {
+    if (channels < 2) {
         second = first;
         return;
     }
-    copyChannel(clip, 1, start, kAnalysisWindow, impl_->channel.data());
+    read(1, impl_->channel.data());
     second = levels(impl_->channel.data());
+}
+
+void SpectrumAnalyser::clipLevels(const AudioClip& clip, int64_t centre, Levels& first, Levels& second) {
+    const int64_t start = centre - kAnalysisWindow / 2;
+    windowLevels(
+        clip.channels,
+        [&](int32_t channel, float* out) { copyChannel(clip, channel, start, kAnalysisWindow, out); }, first, second);
 }
 
 }  // namespace brandolis::host

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "hosts/common/audio_clip.h"
@@ -33,6 +34,13 @@ public:
 
     // The levels of kAnalysisWindow samples.
     Levels levels(const float* samples);
+
+    // Both arrays for one window of audio of channels (1 or 2) channels:
+    // read(channel, out) puts the window's kAnalysisWindow samples of that
+    // channel into out. Mono fills both arrays alike; stereo gives the left
+    // channel to the first array and the right to the second.
+    void windowLevels(int32_t channels, const std::function<void(int32_t channel, float* out)>& read, Levels& first,
+                      Levels& second);
 
     // Both arrays for the window of clip centred on frame centre.
     void clipLevels(const AudioClip& clip, int64_t centre, Levels& first, Levels& second);

@@ -1,6 +1,7 @@
 // Audio held in memory for analysis and playback: one or two channels of
-// float samples, interleaved. A file of more channels is held as its stereo
-// downmix (host/stereo_downmix.h), so play and render hear and see all of it.
+// float samples, interleaved. Where it comes from (a file, a stream, a device)
+// is the host's business; a source of more channels hands over its stereo
+// downmix, so that all of it is heard and seen.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,6 @@ struct AudioClip {
 
     int64_t frameCount() const { return channels == 0 ? 0 : static_cast<int64_t>(samples.size()) / channels; }
 };
-
-// Decodes a whole file with libsndfile (WAV, FLAC, Ogg, MP3 and the rest it
-// reads). A UsageError naming the file when it is missing, unreadable or empty.
-AudioClip loadAudioClip(const std::string& path);
 
 // Copies count samples of one channel, starting at frame first, into out;
 // frames before the start read as silence, and so do frames past the end

@@ -116,14 +116,4 @@ std::string moduleBeside(const std::string& self, const std::string& installedFr
     return {};
 }
 
-std::string defaultModulePath() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) throw UsageError("cannot find this program's own path; name a module with --module PATH");
-    const std::string found = moduleBeside(self.string(), BRANDOLIS_INSTALLED_MODULE_FROM_BIN);
-    if (found.empty())
-        throw UsageError("no brandolis.so found beside " + self.string() + "; name a module with --module PATH");
-    return found;
-}
-
 }  // namespace brandolis::host

@@ -27,11 +27,6 @@ LoadedModule loadModule(const std::string& path);
 // every dlopen of one file the same copy, and one loaded module is one fire.
 LoadedModule loadPrivateModule(const std::string& path);
 
-// The module built or installed beside this program: ../module/brandolis.so in
-// the build tree, the plugin directory of the installed tree otherwise.
-// A UsageError when neither exists.
-std::string defaultModulePath();
-
 // The module of the same build or installation as the file self:
 // ../module/brandolis.so beside it in the build tree, otherwise
 // installedFromSelfDir taken from self's directory. Empty when neither exists.

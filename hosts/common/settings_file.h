@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hosts/cli/arguments.h"
+#include "hosts/common/colour.h"
 #include "hosts/common/module_loader.h"
 
 namespace brandolis::host {

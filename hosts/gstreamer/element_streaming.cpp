@@ -5,19 +5,19 @@
 #include <exception>
 #include <memory>
 
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/frame_clock.h"
 #include "hosts/gstreamer/audio_window.h"
 #include "hosts/gstreamer/element.h"
 #include "hosts/gstreamer/element_fire.h"
-#include "hosts/gstreamer/frame_pacer.h"
 #include "hosts/gstreamer/video_output.h"
-#include "hosts/common/audio_analysis.h"
 
 namespace brandolis::gst {
 
 struct Stream {
     std::unique_ptr<ElementFire> fire;
     AudioWindow audio;
-    FramePacer pacer;
+    host::FrameClock clock;
     VideoOutput video;
     bool audioKnown = false;
     GstAudioInfo audioInfo{};
@@ -34,8 +34,8 @@ Stream& streamOf(GstObject* parent) { return *BRANDOLIS_ELEMENT(parent)->stream;
 // From the next audio on, frames count from 0 again, at that audio's time.
 void resetTiming(Stream& stream) {
     stream.audio.reset(stream.audioKnown ? GST_AUDIO_INFO_CHANNELS(&stream.audioInfo) : 1);
-    stream.pacer.next = 0;
-    stream.pacer.originAudio = 0;
+    stream.clock.next = 0;
+    stream.clock.originAudio = 0;
     stream.timingStarted = false;
     stream.discont = true;
 }
@@ -44,7 +44,7 @@ void resetTiming(Stream& stream) {
 // segment's start for a file; a live source may start later.
 void startTiming(Stream& stream, GstClockTime first) {
     if (stream.timingStarted) return;
-    stream.pacer.originTime = GST_CLOCK_TIME_IS_VALID(first) ? first : stream.segment.start;
+    stream.clock.originTime = GST_CLOCK_TIME_IS_VALID(first) ? first : stream.segment.start;
     stream.timingStarted = true;
 }
 
@@ -55,7 +55,7 @@ bool negotiate(BrandolisElement* self, Stream& stream) {
             GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("%s", why.c_str()), (nullptr));
         return false;
     }
-    stream.pacer.changeFps(GST_VIDEO_INFO_FPS_N(&stream.video.info), GST_VIDEO_INFO_FPS_D(&stream.video.info));
+    stream.clock.changeFps(GST_VIDEO_INFO_FPS_N(&stream.video.info), GST_VIDEO_INFO_FPS_D(&stream.video.info));
     return true;
 }
 
@@ -87,35 +87,35 @@ GstFlowReturn drawFrame(BrandolisElement* self, Stream& stream) {
     }
     applyChangedSettings(self, stream);
 
-    FramePacer& pacer = stream.pacer;
+    host::FrameClock& clock = stream.clock;
     host::Levels first{};
     host::Levels second{};
-    stream.audio.levels(pacer.centreOf(pacer.next), first, second);
+    stream.audio.levels(clock.centreOf(clock.next), first, second);
     const std::vector<uint32_t>& picture = stream.fire->draw(first, second, GST_VIDEO_INFO_WIDTH(&stream.video.info),
                                                              GST_VIDEO_INFO_HEIGHT(&stream.video.info));
     GstBuffer* buffer = nullptr;
     const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), &buffer);
     if (flow != GST_FLOW_OK) return flow;
 
-    const uint64_t time = pacer.timeOf(pacer.next);
+    const uint64_t time = clock.timeOf(clock.next);
     GST_BUFFER_PTS(buffer) = time;
-    GST_BUFFER_DURATION(buffer) = pacer.timeOf(pacer.next + 1) - time;
+    GST_BUFFER_DURATION(buffer) = clock.timeOf(clock.next + 1) - time;
     GST_BUFFER_OFFSET(buffer) = stream.framesOut;
     GST_BUFFER_OFFSET_END(buffer) = stream.framesOut + 1;
     if (stream.discont) {
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
         stream.discont = false;
     }
-    ++pacer.next;
+    ++clock.next;
     ++stream.framesOut;
-    stream.audio.forgetBefore(pacer.centreOf(pacer.next) - host::kAnalysisWindow / 2);
+    stream.audio.forgetBefore(clock.centreOf(clock.next) - host::kAnalysisWindow / 2);
     return gst_pad_push(self->srcpad, buffer);
 }
 
 // Every frame whose audio is in; at the end of the stream also those whose
 // window reaches past the last sample, which reads as silence.
 GstFlowReturn drawDueFrames(BrandolisElement* self, Stream& stream, bool ended) {
-    while (stream.pacer.nextIsDue(stream.audio.received(), ended)) {
+    while (stream.clock.nextIsDue(stream.audio.received(), ended)) {
         GstFlowReturn flow = GST_FLOW_ERROR;
         try {
             flow = drawFrame(self, stream);
@@ -163,7 +163,7 @@ gboolean takeCaps(BrandolisElement* self, Stream& stream, GstCaps* caps) {
         finishAndReset(self, stream);
         stream.audioInfo = info;
         stream.audioKnown = true;
-        stream.pacer.sampleRate = GST_AUDIO_INFO_RATE(&info);
+        stream.clock.sampleRate = GST_AUDIO_INFO_RATE(&info);
         stream.audio.reset(GST_AUDIO_INFO_CHANNELS(&info));
     }
     // The picture's caps go downstream now, ahead of the segment.

@@ -2,8 +2,8 @@
 // way `brandolis` finds the one beside the program.
 #include <dlfcn.h>
 
-#include "hosts/gstreamer/element.h"
 #include "hosts/common/module_loader.h"
+#include "hosts/gstreamer/element.h"
 
 namespace brandolis::gst {
 

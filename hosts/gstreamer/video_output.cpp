@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hosts/cli/arguments.h"
+#include "hosts/common/picture_limits.h"
 
 namespace brandolis::gst {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosts/common/host_error.h"
 #include "hosts/cli/quiet_stderr.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

@@ -1,5 +1,5 @@
 // Decoding audio files with libsndfile.
-#include "hosts/common/audio_clip.h"
+#include "hosts/cli/audio/audio_file.h"
 
 #include <sndfile.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "hosts/common/host_error.h"
 #include "hosts/cli/audio/stereo_downmix.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

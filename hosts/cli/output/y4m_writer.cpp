@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "hosts/cli/output/frame_writer.h"
-#include "hosts/common/host_error.h"
 #include "hosts/cli/output/yuv.h"
+#include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 

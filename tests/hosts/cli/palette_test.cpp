@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "hosts/common/audio_analysis.h"
 #include "hosts/cli/audio/builtin_beat.h"
-#include "hosts/common/module_loader.h"
 #include "hosts/cli/output/palette.h"
 #include "hosts/cli/render_command.h"
+#include "hosts/common/audio_analysis.h"
+#include "hosts/common/frame_clock.h"
+#include "hosts/common/module_loader.h"
 #include "hosts/common/settings_file.h"
 
 namespace brandolis::host::testing {
@@ -97,7 +98,7 @@ Error worstErrorOnFire(const Colour& colour, AreaSize size) {
     std::vector<uint32_t> area(size_t(size.width) * size.height, 0);
     Error worst;
     for (int64_t k = 0; k < 150; ++k) {
-        analyser.clipLevels(beat, analysisCentre(k, beat.sampleRate, 25), first, second);
+        analyser.clipLevels(beat, FrameClock{beat.sampleRate, 25, 1}.centreOf(k), first, second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), size.width, size.height, size.width, frameData.data());
         if (k % 10 != 9) continue;

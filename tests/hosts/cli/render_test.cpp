@@ -3,9 +3,9 @@
 
 #include <numeric>
 
+#include "host_test_support.h"
 #include "hosts/cli/output/smooth_scale.h"
 #include "hosts/cli/output/yuv.h"
-#include "host_test_support.h"
 
 namespace brandolis::host::testing {
 namespace {

@@ -2,10 +2,11 @@
 // file with its sound only in the centre read back through the loader.
 #include <gtest/gtest.h>
 
+#include "host_test_support.h"
+#include "hosts/cli/audio/audio_file.h"
+#include "hosts/cli/audio/stereo_downmix.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/audio_clip.h"
-#include "hosts/cli/audio/stereo_downmix.h"
-#include "host_test_support.h"
 
 namespace brandolis::host::testing {
 namespace {

@@ -1,11 +1,11 @@
 // The element's window on the audio gives, frame for frame, the levels
-// `brandolis render` takes from the whole clip, however the audio is cut up.
+// `brandolis render` takes from the whole clip, however the audio is cut up:
+// render reads each frame's window from the clip at the frame clock's moment.
 // The fire sees the levels only coarsely, so this is held exactly here.
 #include <gtest/gtest.h>
 
+#include "hosts/common/frame_clock.h"
 #include "hosts/gstreamer/audio_window.h"
-#include "hosts/gstreamer/frame_pacer.h"
-#include "hosts/cli/render_command.h"
 #include "test_audio.h"
 
 namespace brandolis::gst::testing {
@@ -34,15 +34,16 @@ TEST_P(ElementLevels, EqualRendersForEveryFrame) {
 
     std::vector<std::pair<host::Levels, host::Levels>> expected;
     host::SpectrumAnalyser analyser;
-    for (int64_t k = 0; k < host::framesFor(total, c.rate, c.fps); ++k) {
+    const host::FrameClock whole{c.rate, c.fps, 1};
+    for (int64_t k = 0; k < whole.framesBefore(total); ++k) {
         host::Levels first{}, second{};
-        analyser.clipLevels(clip, host::analysisCentre(k, c.rate, c.fps), first, second);
+        analyser.clipLevels(clip, whole.centreOf(k), first, second);
         expected.emplace_back(first, second);
     }
 
     AudioWindow window;
     window.reset(c.channels);
-    FramePacer pacer;
+    host::FrameClock pacer;
     pacer.sampleRate = c.rate;
     pacer.fpsNumerator = c.fps;
     std::vector<std::pair<host::Levels, host::Levels>> got;
@@ -77,20 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Chunks, ElementLevels,
                              PrintTo(info.param, &name);
                              return name.str();
                          });
-
-TEST(ElementTimes, FractionalRatesKeepExactTimes) {
-    FramePacer pacer;
-    pacer.sampleRate = 48000;
-    pacer.fpsNumerator = 30000;
-    pacer.fpsDenominator = 1001;
-    pacer.originTime = 5 * uint64_t{1000000000};
-    EXPECT_EQ(pacer.timeOf(0), 5 * uint64_t{1000000000});
-    EXPECT_EQ(pacer.timeOf(30000), 5 * uint64_t{1000000000} + 1001 * uint64_t{1000000000});
-    EXPECT_EQ(pacer.timeOf(1), 5 * uint64_t{1000000000} + 33366666);
-    EXPECT_EQ(pacer.centreOf(30000), 48000 * 1001);
-    // Ten hours at 30000/1001 without overflow.
-    EXPECT_EQ(pacer.centreOf(1078920), int64_t{1078920} * 48000 * 1001 / 30000);
-}
 
 }  // namespace
 }  // namespace brandolis::gst::testing

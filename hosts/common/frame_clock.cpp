@@ -1,9 +1,9 @@
 // The arithmetic of frame moments, exact in integers for any rational fps.
-#include "hosts/gstreamer/frame_pacer.h"
+#include "hosts/common/frame_clock.h"
 
 #include "hosts/common/audio_analysis.h"
 
-namespace brandolis::gst {
+namespace brandolis::host {
 
 namespace {
 
@@ -17,21 +17,29 @@ int64_t scaled(int64_t a, int64_t b, int64_t c) {
 
 }  // namespace
 
-int64_t FramePacer::centreOf(int64_t k) const {
+int64_t FrameClock::centreOf(int64_t k) const {
     return originAudio + scaled(k, int64_t{sampleRate} * fpsDenominator, fpsNumerator);
 }
 
-uint64_t FramePacer::timeOf(int64_t k) const {
+uint64_t FrameClock::timeOf(int64_t k) const {
     return originTime + static_cast<uint64_t>(scaled(k, int64_t{1000000000} * fpsDenominator, fpsNumerator));
 }
 
-bool FramePacer::nextIsDue(int64_t received, bool ended) const {
-    const int64_t centre = centreOf(next);
-    if (ended) return centre < received;
-    return centre + host::kAnalysisWindow / 2 <= received;
+int64_t FrameClock::framesBefore(int64_t end) const {
+    if (end <= originAudio) return 0;
+    // The first k with centreOf(k) >= end: (end - origin) × fps / rate rounded up.
+    const int64_t a = end - originAudio;
+    const int64_t c = int64_t{sampleRate} * fpsDenominator;
+    return a / c * fpsNumerator + (a % c * fpsNumerator + c - 1) / c;
 }
 
-void FramePacer::changeFps(int32_t numerator, int32_t denominator) {
+bool FrameClock::nextIsDue(int64_t received, bool ended) const {
+    const int64_t centre = centreOf(next);
+    if (ended) return centre < received;
+    return centre + kAnalysisWindow / 2 <= received;
+}
+
+void FrameClock::changeFps(int32_t numerator, int32_t denominator) {
     if (numerator == fpsNumerator && denominator == fpsDenominator) return;
     originAudio = centreOf(next);
     originTime = timeOf(next);
@@ -40,4 +48,4 @@ void FramePacer::changeFps(int32_t numerator, int32_t denominator) {
     fpsDenominator = denominator;
 }
 
-}  // namespace brandolis::gst
+}  // namespace brandolis::host
