@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "hosts/cli/exit_deadline.h"
 #include "hosts/cli/module_path.h"
 #include "hosts/cli/quiet_stderr.h"
+#include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
@@ -237,7 +239,17 @@ int runPlay(const std::vector<std::string>& args) {
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer) throw HostFailure(std::string("cannot draw into the window: ") + SDL_GetError());
 
-    std::optional<TemporarySettings> settings(std::in_place);
+    // SDL turns SIGINT and SIGTERM into a quit, whose way out removes the
+    // settings directory; the other signals that end a session remove it
+    // on the way.
+    removeRegisteredPathsOn({SIGHUP, SIGQUIT, SIGPIPE});
+    std::optional<RemovedOnSignal> settingsCleanup;  // outlives settings, so nothing escapes between them
+    std::optional<TemporarySettings> settings;
+    {
+        const SignalsHeld held;
+        settings.emplace();
+        settingsCleanup.emplace("play", std::vector<std::string>{settings->file, settings->directory});
+    }
     const std::vector<NamedColour> colours = colourCycle(options.colour);
     size_t colourIndex = 0;
     module.record->start();

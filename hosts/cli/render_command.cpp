@@ -20,6 +20,7 @@
 #include "hosts/cli/output/pending_output.h"
 #include "hosts/cli/output/smooth_scale.h"
 #include "hosts/cli/progress.h"
+#include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
@@ -32,17 +33,6 @@ namespace brandolis::host {
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int signal) {
-    interrupted = 1;
-    // An interrupted render leaves nothing behind, even if the loop never
-    // gets to look at the flag.
-    removePendingOutputsNow();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 // How long to sit between frames, for tests that check that a slow writer
 // changes nothing in the picture.
@@ -133,21 +123,26 @@ int runRender(const std::vector<std::string>& args) {
 
     const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
 
+    // A render that a signal ends (^C, a kill, a closed pipe as in
+    // `render -o - | head`) leaves nothing behind: not the partial output, not
+    // the colour's settings directory.
+    removeRegisteredPathsOn({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE});
+
     // The output is the last thing that can be refused; only then may the
     // module write corrections into a settings file the user named.
     std::unique_ptr<PendingOutput> pending;
-    if (!toStdout) {
-        pending = std::make_unique<PendingOutput>(options.output);
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-        std::signal(SIGHUP, onInterrupt);
-    }
+    if (!toStdout) pending = std::make_unique<PendingOutput>(options.output);
     module.record->start();
+    std::optional<RemovedOnSignal> settingsCleanup;  // outlives settings, so nothing escapes between them
     std::optional<TemporarySettings> settings;
     if (options.settingsFile) {
         module.record->loadSettings(options.settingsFile->c_str());
     } else {
-        settings.emplace();
+        {
+            const SignalsHeld held;
+            settings.emplace();
+            settingsCleanup.emplace("render", std::vector<std::string>{settings->file, settings->directory});
+        }
         settings->apply(module, options.colour.value_or(Colour{0, 0, 0}));
     }
     FILE* out = toStdout ? stdout : pending->stream();
@@ -175,7 +170,6 @@ int runRender(const std::vector<std::string>& args) {
     const auto pause = pauseBetweenFrames();
     Progress progress(framesToDraw);
     for (int64_t k = 0; k < framesToDraw; ++k) {
-        if (interrupted) throw HostFailure("render: interrupted");
         analyser.clipLevels(clip, clock.centreOf(k), first, second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());

@@ -5,49 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/host_error.h"
 
 namespace brandolis::host {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Paths a signal handler may unlink: fixed storage, no allocation there.
-constexpr size_t kMaxPending = 4;
-constexpr size_t kMaxPathLength = 4096;
-std::array<std::array<char, kMaxPathLength>, kMaxPending> pendingPaths{};
-std::array<std::atomic<bool>, kMaxPending> pendingInUse{};
-
-int registerPending(const std::string& path) {
-    if (path.size() >= kMaxPathLength) return -1;
-    for (size_t slot = 0; slot < kMaxPending; ++slot) {
-        if (pendingInUse[slot].load()) continue;
-        std::memcpy(pendingPaths[slot].data(), path.c_str(), path.size() + 1);
-        pendingInUse[slot].store(true);
-        return static_cast<int>(slot);
-    }
-    return -1;
-}
-
-void unregisterPending(const std::string& path) {
-    for (size_t slot = 0; slot < kMaxPending; ++slot)
-        if (pendingInUse[slot].load() && path == pendingPaths[slot].data()) pendingInUse[slot].store(false);
-}
-
-}  // namespace
-
-void removePendingOutputsNow() {
-    for (size_t slot = 0; slot < kMaxPending; ++slot)
-        if (pendingInUse[slot].load()) unlink(pendingPaths[slot].data());
-}
 
 PendingOutput::PendingOutput(std::string destination) : destination_(std::move(destination)) {
     const fs::path target(destination_);
@@ -57,12 +25,19 @@ PendingOutput::PendingOutput(std::string destination) : destination_(std::move(d
     std::string pattern = (directory / ("." + target.filename().string() + ".partial-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
+    const SignalsHeld held;  // until the new file is registered
     const int fd = mkstemp(buffer.data());
     if (fd < 0)
         throw UsageError("output " + destination_ + ": cannot write in " + directory.string() + " (" +
                          std::strerror(errno) + ")");
     temporary_ = buffer.data();
-    registerPending(temporary_);
+    // A file a signal could leave behind is not begun at all.
+    if (!registerForRemoval(temporary_)) {
+        close(fd);
+        unlink(temporary_.c_str());
+        throw HostFailure("output " + destination_ + ": cannot make sure that " + temporary_ +
+                          " is removed if the program is stopped");
+    }
     // mkstemp makes the file private; give it the mode an ordinary new file gets.
     const mode_t mask = umask(0);
     umask(mask);
@@ -71,7 +46,7 @@ PendingOutput::PendingOutput(std::string destination) : destination_(std::move(d
     if (stream_ == nullptr) {
         close(fd);
         unlink(temporary_.c_str());
-        unregisterPending(temporary_);
+        unregisterForRemoval(temporary_);
         throw HostFailure("output " + destination_ + ": cannot open a stream");
     }
 }
@@ -79,7 +54,7 @@ PendingOutput::PendingOutput(std::string destination) : destination_(std::move(d
 PendingOutput::~PendingOutput() {
     if (stream_ != nullptr) std::fclose(stream_);
     if (!committed_) unlink(temporary_.c_str());
-    unregisterPending(temporary_);
+    unregisterForRemoval(temporary_);
 }
 
 void PendingOutput::commit() {
@@ -92,6 +67,7 @@ void PendingOutput::commit() {
     if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw HostFailure("output " + destination_ + ": cannot move it into place (" + std::strerror(errno) + ")");
     committed_ = true;
+    unregisterForRemoval(temporary_);
 }
 
 }  // namespace brandolis::host

@@ -1,6 +1,6 @@
 // An output file that appears only when it is complete: written under a
 // temporary name beside its destination and renamed at the end, removed if the
-// work fails or is interrupted.
+// work fails or a signal ends it (signal_cleanup.h).
 #pragma once
 
 #include <cstdio>
@@ -10,8 +10,9 @@ namespace brandolis::host {
 
 class PendingOutput {
 public:
-    // Creates the temporary file in destination's directory; a UsageError when
-    // that directory cannot take it.
+    // Creates the temporary file in destination's directory and registers it
+    // for removal on signals; a UsageError when that directory cannot take it,
+    // a HostFailure (and no file) when it cannot be registered.
     explicit PendingOutput(std::string destination);
     ~PendingOutput();
     PendingOutput(const PendingOutput&) = delete;
@@ -30,9 +31,5 @@ private:
     FILE* stream_ = nullptr;
     bool committed_ = false;
 };
-
-// Removes every temporary output still pending; safe to call from a signal
-// handler, which is what it is for.
-void removePendingOutputsNow();
 
 }  // namespace brandolis::host

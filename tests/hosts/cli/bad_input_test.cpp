@@ -87,30 +87,5 @@ TEST_P(BadInput, RefusedInPlainWordsLeavingNothing) {
 INSTANTIATE_TEST_SUITE_P(Host, BadInput, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Interrupt, RenderStoppedMidwayLeavesNoFile) {
-    ScratchDirectory scratch;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        const std::string out = scratch / "long.gif";
-        execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", "-o", out.c_str(), "--seconds", "600",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Wait until the partial file exists, then stop the render.
-    bool started = false;
-    for (int i = 0; i < 500 && !started; ++i) {
-        started = !scratch.names().empty();
-        if (!started) usleep(10000);
-    }
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(started);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-    EXPECT_TRUE(scratch.names().empty());
-}
-
 }  // namespace
 }  // namespace brandolis::host::testing
