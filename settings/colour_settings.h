@@ -16,6 +16,8 @@ struct ColourSettings {
     uint32_t customColour;     // 1 when at least one setting is above 0
     uint32_t dominantChannel;  // 0 red, 1 green, 2 blue: the channel with the largest setting
     uint32_t channelPeak;      // the largest setting, or 255 when all three are 0
+
+    bool operator==(const ColourSettings&) const = default;
 };
 
 // The ColourSettings a load gives from the three settings it read and

@@ -1,6 +1,7 @@
 // deriveColourSettings on its own: what a load makes of three valid settings.
 #include <gtest/gtest.h>
 
+#include "colour_settings_print.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis::testing {
@@ -34,14 +35,7 @@ TEST(ColourDerivation, FollowsTheLargestSetting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.red << "," << c.green << "," << c.blue);
-        const ColourSettings got = deriveColourSettings(c.red, c.green, c.blue, previous);
-        EXPECT_EQ(got.red, c.want.red);
-        EXPECT_EQ(got.green, c.want.green);
-        EXPECT_EQ(got.blue, c.want.blue);
-        EXPECT_EQ(got.seedColour, c.want.seedColour);
-        EXPECT_EQ(got.customColour, c.want.customColour);
-        EXPECT_EQ(got.dominantChannel, c.want.dominantChannel);
-        EXPECT_EQ(got.channelPeak, c.want.channelPeak);
+        EXPECT_EQ(deriveColourSettings(c.red, c.green, c.blue, previous), c.want);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "colour_settings_print.h"
 #include "profile_data.h"
 #include "profile_temp_dir.h"
 #include "settings_load_cases.h"
@@ -27,16 +28,7 @@ protected:
     }
 };
 
-void expectSettings(const ColourSettings& want) {
-    const ColourSettings& got = colourSettings();
-    EXPECT_EQ(got.red, want.red);
-    EXPECT_EQ(got.green, want.green);
-    EXPECT_EQ(got.blue, want.blue);
-    EXPECT_EQ(got.customColour, want.customColour);
-    EXPECT_EQ(got.dominantChannel, want.dominantChannel);
-    EXPECT_EQ(got.channelPeak, want.channelPeak);
-    EXPECT_EQ(got.seedColour, want.seedColour);
-}
+void expectSettings(const ColourSettings& want) { EXPECT_EQ(colourSettings(), want); }
 
 TEST_F(SettingsLoad, ValidatesWritesBackAndDerives) {
     for (const SettingsLoadCase& s : settingsLoadCases()) {

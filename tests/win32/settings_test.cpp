@@ -2,6 +2,7 @@
 // what a load derives, and what it writes back into the file.
 #include <optional>
 
+#include "colour_settings_print.h"
 #include "dll_host.h"
 #include "settings/colour_settings.h"
 #include "settings_load_cases.h"
@@ -21,15 +22,7 @@ std::string sectionEntries(const std::string& path) {
     return entries;
 }
 
-void expectSettings(const ColourSettings& actual, const ColourSettings& expected) {
-    EXPECT_EQ(actual.red, expected.red);
-    EXPECT_EQ(actual.green, expected.green);
-    EXPECT_EQ(actual.blue, expected.blue);
-    EXPECT_EQ(actual.seedColour, expected.seedColour);
-    EXPECT_EQ(actual.customColour, expected.customColour);
-    EXPECT_EQ(actual.dominantChannel, expected.dominantChannel);
-    EXPECT_EQ(actual.channelPeak, expected.channelPeak);
-}
+void expectSettings(const ColourSettings& actual, const ColourSettings& expected) { EXPECT_EQ(actual, expected); }
 
 TEST(Win32Settings, LoadDerivesAndWritesBack) {
     for (const testing::SettingsLoadCase& c : testing::settingsLoadCases()) {
