@@ -1,8 +1,10 @@
 // The writer's file handling: links, permissions, odd paths, failing writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "profile_data.h"
@@ -123,8 +125,55 @@ TEST_F(ProfileFile, AFailedWriteLeavesTheOriginal) {
     EXPECT_EQ(entries(), std::set<std::string>{"a.ini"});
 }
 
+#ifndef __EMSCRIPTEN__
+constexpr int kCannotSwitchUser = -1;
+
+// Runs one test of this program again as the user nobody, through setpriv,
+// and returns its exit status, or kCannotSwitchUser. The program is copied
+// into a directory of /tmp that nobody may enter, wherever the build lies,
+// and the run gets a temporary directory of its own there.
+int runAsNobody(const std::string& test) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    std::string home = "/tmp/brandolis-as-nobody-XXXXXX";
+    if (error || ::mkdtemp(home.data()) == nullptr) return kCannotSwitchUser;
+    const std::string program = home + "/tests";
+    const std::string temporary = home + "/tmp";
+    int status = kCannotSwitchUser;
+    if (::chmod(home.c_str(), 0755) == 0 && fs::copy_file(self, program, error) && ::chmod(program.c_str(), 0755) == 0 &&
+        ::mkdir(temporary.c_str(), 0700) == 0 && ::chown(temporary.c_str(), 65534, 65534) == 0) {
+        const std::string filter = "--gtest_filter=" + test;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("TMPDIR", temporary.c_str(), 1);
+            ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program.c_str(),
+                     filter.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int raw = 0;
+        if (child > 0 && ::waitpid(child, &raw, 0) == child && WIFEXITED(raw))
+            status = WEXITSTATUS(raw);
+        // 126 and 127: setpriv, or the program under it, could not be started.
+        if (status == 126 || status == 127) status = kCannotSwitchUser;
+    }
+    fs::remove_all(home, error);
+    return status;
+}
+#endif
+
+// Permission bits do not bind root, so as root the test runs again as nobody.
 TEST_F(ProfileFile, PermissionsStopTheWriterWhereTheyBindUs) {
-    if (::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: permission bits do not bind root";
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "wasm has no users: every file is writable";
+#else
+    if (::geteuid() == 0) {
+        const int status = runAsNobody("ProfileFile.PermissionsStopTheWriterWhereTheyBindUs");
+        if (status == kCannotSwitchUser) GTEST_SKIP() << "cannot run as the user nobody here (is setpriv installed?)";
+        EXPECT_EQ(status, 0) << "the test failed as the user nobody; its output is above";
+        return;
+    }
+#endif
     writeFile(path("read-only.ini"), before);
     ASSERT_EQ(::chmod(path("read-only.ini").c_str(), 0444), 0);
     setRed(path("read-only.ini"));
