@@ -127,7 +127,8 @@ say "gst-launch-1.0: $frames frames of 64x48"
 say "purging ${ours[*]} and what they pulled in"
 cd /
 # The snapshot sees what the packages put there, or its comparison shows nothing.
-snapshot | grep -qx "$plugindir/brandolis.so" || fail "the snapshot of the root misses $plugindir/brandolis.so"
+snapshot >/tmp/installed
+grep -qx "$plugindir/brandolis.so" /tmp/installed || fail "the snapshot of the root misses $plugindir/brandolis.so"
 apt purge -y --autoremove "${ours[@]}"
 left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis)' || true)
 [ -z "$left" ] || fail "still installed: $left"
