@@ -19,7 +19,12 @@ apt() {
 }
 installed() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort; }
 ours=(brandolis-module brandolis-dev brandolis gstreamer1.0-brandolis)
-deb_of() { printf '%s/%s_%s-1_%s.deb' "$debs" "$1" "$version" "$(dpkg --print-architecture)"; }
+# The binary package NAME of this version, whatever its Debian revision.
+deb_of() {
+  local found=("$debs/${1}_$version-"*"_$(dpkg --print-architecture).deb")
+  [ -f "${found[0]}" ] || fail "no $1 package of version $version in $debs"
+  printf '%s\n' "${found[0]}"
+}
 plugindir=/usr/lib/$triplet/brandolis
 
 apt update
