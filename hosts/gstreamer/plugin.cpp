@@ -16,5 +16,5 @@ gboolean registerElements(GstPlugin* plugin) {
 extern "C" {
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, brandolis,
                   "An audio-reactive fire drawn by the Brandolis module", registerElements, BRANDOLIS_VERSION,
-                  GST_LICENSE_UNKNOWN, "Brandolis", "the Brandolis project")
+                  "MIT/X11", "Brandolis", "the Brandolis project")
 }

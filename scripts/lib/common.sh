@@ -51,6 +51,10 @@ HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev 
 GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
+# Building and checking the Debian packages: debhelper, dpkg's tools, lintian
+# (the build dependencies themselves are in the lists above).
+DEB_PACKAGES=(debhelper dpkg-dev lintian)
+
 # configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
 configure_and_build() {
   cmake -S "$BRANDOLIS_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

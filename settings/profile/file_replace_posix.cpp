@@ -73,12 +73,18 @@ int createTemporary(const std::string& target, std::string& name) {
     return -1;
 }
 
+bool ownerCannotBeKept(int error) {
+    return error == EPERM || error == EINVAL || error == EOPNOTSUPP;
+}
+
 bool fillTemporary(int fd, std::string_view bytes, const FileOwnership* ownership) {
     if (ownership != nullptr) {
-        // Not permitted for a file someone else owns unless we are root; the
-        // new file is then ours, but keeps the bits. Changing the owner clears
-        // set-id bits, so the bits come after it.
-        (void)::fchown(fd, ownership->owner, ownership->group);
+        // Not permitted for a file someone else owns unless we are root (nor
+        // for an owner this user namespace cannot name, nor on file systems
+        // without owners); the new file is then ours, but keeps the bits. Any
+        // other failure is the file system's, and the original stays.
+        // Changing the owner clears set-id bits, so the bits come after it.
+        if (::fchown(fd, ownership->owner, ownership->group) != 0 && !ownerCannotBeKept(errno)) return false;
         if (::fchmod(fd, ownership->mode) != 0) return false;
     }
     return writeAll(fd, bytes) && ::fsync(fd) == 0;

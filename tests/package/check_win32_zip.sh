@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The zip for Windows hosts as a user unpacks it: its three files, matching
-# checksums, a README with the settings keys, and a DLL that exports only
+# The zip for Windows hosts as a user unpacks it: its four files, matching
+# checksums, a README with the settings keys, the MIT licence, the texts with
+# Windows line ends, and a DLL with a version resource that exports only
 # QueryModule, imports only KERNEL32 and msvcrt, is an optimised build without
 # symbols, and draws the worked examples under Wine through the Windows test
 # host. CROSS is a cross build directory holding that test host and the
@@ -9,6 +10,7 @@ set -euo pipefail
 zip=$(realpath "$1") version=$2 cross=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+windres=${WINDRES:-i686-w64-mingw32-windres}
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 fail() { echo "check_win32_zip: $*" >&2; exit 1; }
 
@@ -21,21 +23,31 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 unzip -q "$zip" -d "$scratch/unpacked"
 folder=brandolis-$version-win32
 files=$(cd "$scratch/unpacked" && find . -mindepth 1 | LC_ALL=C sort)
-expected=$(printf './%s\n' "$folder" "$folder/README.txt" "$folder/SHA256SUMS.txt" "$folder/brandolis.dll")
+expected=$(printf './%s\n' "$folder" "$folder/LICENSE.txt" "$folder/README.txt" "$folder/SHA256SUMS.txt" "$folder/brandolis.dll")
 [ "$files" = "$expected" ] || fail "the zip holds"$'\n'"$files"$'\n'"expected"$'\n'"$expected"
 cd "$scratch/unpacked/$folder"
 
-[ "$(cut -d' ' -f3 SHA256SUMS.txt | LC_ALL=C sort | tr '\n' ' ')" = "README.txt brandolis.dll " ] ||
-  fail "SHA256SUMS.txt does not list the DLL and the README"
+[ "$(cut -d' ' -f3 SHA256SUMS.txt | tr -d '\r' | LC_ALL=C sort | tr '\n' ' ')" = "LICENSE.txt README.txt brandolis.dll " ] ||
+  fail "SHA256SUMS.txt does not list the DLL, the README and the licence"
 sha256sum --strict --quiet -c SHA256SUMS.txt || fail "checksums do not match"
 
 # Notepad on older Windows shows a file without carriage returns as one line.
-[ "$(grep -c $'\r$' README.txt)" = "$(wc -l <README.txt)" ] || fail "README.txt lacks Windows line ends"
+for text in README.txt LICENSE.txt SHA256SUMS.txt; do
+  [ "$(grep -c $'\r$' "$text")" = "$(wc -l <"$text")" ] || fail "$text lacks Windows line ends"
+done
+grep -q '^MIT License'$'\r''$' LICENSE.txt || fail "LICENSE.txt is not the MIT licence"
 for text in "Version $version" '[Brandolis]' 'Red(0-255)=' 'Green(0-255)=' 'Blue(0-255)=' brandolis.dll; do
   grep -qF "$text" README.txt || fail "README.txt does not mention $text"
 done
 
 "$here/../win32/check_dll.sh" brandolis.dll
+# What Explorer's Details tab shows: the version as numbers and as text.
+resource=$("$windres" -i brandolis.dll -O rc 2>&1) || fail "the DLL's resources cannot be read: $resource"
+IFS=. read -r major minor patch <<<"$version"
+grep -q "^ FILEVERSION $major, $minor, $patch, 0$" <<<"$resource" || fail "the DLL's version resource lacks FILEVERSION $version:"$'\n'"$resource"
+for value in "\"FileVersion\", \"$version\"" "\"ProductName\", \"Brandolis\"" '"OriginalFilename", "brandolis.dll"'; do
+  grep -qF "VALUE $value" <<<"$resource" || fail "the DLL's version resource lacks $value"
+done
 headers=$("$objdump" -p brandolis.dll)
 imports=$(awk '/DLL Name:/ {print toupper($3)}' <<<"$headers" | sort -u | tr '\n' ' ')
 [ "$imports" = "KERNEL32.DLL MSVCRT.DLL " ] || fail "the DLL imports $imports"
