@@ -82,12 +82,13 @@ for (const build of BUILDS) {
     assert.equal(host.areaWords().length, 1920 * 1080);
     assert.equal(host.rgbaBytes().length, 1920 * 1080 * 4);
 
+    const text = (result) => new TextDecoder().decode(result.bytes);
     assert.equal(
-      host.loadSettings('[Brandolis]\nRed(0-255)=300\n'),
+      text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
       '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n',
     );
     const teal = '; mine\n[Brandolis]\nRed(0-255)=0\nGreen(0-255)=80\nBlue(0-255)=80\n';
-    assert.equal(host.loadSettings(teal), teal);
+    assert.equal(text(host.loadSettings(teal)), teal);
   });
 }
 
@@ -100,11 +101,39 @@ for (const build of BUILDS) {
     const wasmBinary = readFileSync(join(dir, 'brandolis_wasm_small_memory.wasm'));
     const host = createModuleHost(await require(join(dir, 'brandolis_wasm_small_memory.js'))({ wasmBinary }));
     const big = '[Brandolis]\nRed(0-255)=300\n' + ';'.repeat(12 << 20) + '\n';
-    assert.equal(host.loadSettings(big), big);
+    const text = (result) => new TextDecoder().decode(result.bytes);
+    assert.equal(text(host.loadSettings(big)), big);
     assert.ok(host.setSize(16, 4));
     const levels = new Uint8Array(256);
     assert.equal(host.drawFrame(levels, levels), 1);
-    assert.equal(host.loadSettings('[Brandolis]\nRed(0-255)=300\n'),
+    assert.equal(text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
       '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n');
+  });
+}
+
+// What the page shows and stores of a settings file: the colour our profile
+// reader reads from the file the module left, and that file's bytes.
+const SETTINGS_CASES = [
+  ['a NUL ends the value, not the file', '[Brandolis]\nRed(0-255)=40\0junk\nGreen(0-255)=120\nBlue(0-255)=255\n',
+    [40, 120, 255], null],
+  ['a hexadecimal value', '[Brandolis]\nRed(0-255)=0x80\nGreen(0-255)=0\nBlue(0-255)=0\n', [128, 0, 0], null],
+  ['a quoted value', '[Brandolis]\nRed(0-255)="200"\nGreen(0-255)=0\nBlue(0-255)=0\n', [200, 0, 0], null],
+  ['300 is corrected to 0', '[Brandolis]\nRed(0-255)=300\nGreen(0-255)=7\n', [0, 7, 0],
+    '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=7\nBlue(0-255)=0\n'],
+  ['bytes that are no UTF-8 stay', Uint8Array.from([...Buffer.from('; caf'), 0xe9, ...Buffer.from('\r\n[Brandolis]\r\nRed(0-255)=1\r\nGreen(0-255)=2\r\nBlue(0-255)=3\r\n')]),
+    [1, 2, 3], null],
+];
+
+for (const build of BUILDS) {
+  test(`${build} build: the colour read back is our reader's reading of the file the module left`, async () => {
+    const require = createRequire(import.meta.url);
+    const wasmBinary = readFileSync(join(wasmDir(build), 'brandolis.wasm'));
+    const host = createModuleHost(await require(join(wasmDir(build), 'brandolis.js'))({ wasmBinary }));
+    for (const [name, file, colour, after] of SETTINGS_CASES) {
+      const result = host.loadSettings(file);
+      assert.deepEqual(result.colour, colour, name);
+      const expected = after ?? file;
+      assert.deepEqual(Buffer.from(result.bytes), Buffer.from(expected), name);
+    }
   });
 }
