@@ -25,7 +25,7 @@ const canvas = $('fire');
 const context2d = canvas.getContext('2d', { alpha: false });
 
 // A phone's screen is too small to start with the panel open.
-if (matchMedia('(max-width: 600px), (max-height: 500px)').matches) $('panel-details').open = false;
+if (matchMedia('(max-width: 600px), (max-height: 420px)').matches) $('panel-details').open = false;
 
 function stored(key) {
   try {

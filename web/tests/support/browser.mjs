@@ -40,13 +40,26 @@ export function serveSite() {
   return startServer(mounts);
 }
 
+// The browser's own report of a request that failed (a missing file, a
+// refused cross-site request) is no error of the page's.
+const REQUEST_FAILURE = /^Failed to load resource|blocked by CORS policy|net::ERR_/;
+
+// Collects a page's uncaught errors in page.errors and the errors its
+// scripts wrote to the console in page.consoleErrors.
+export function watchErrors(page) {
+  page.errors = [];
+  page.consoleErrors = [];
+  page.on('pageerror', (error) => page.errors.push(error));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !REQUEST_FAILURE.test(message.text())) page.consoleErrors.push(message.text());
+  });
+  return page;
+}
+
 // A page that fails the test on any uncaught error.
-export async function openPage(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
-  const page = await browser.newPage({ viewport });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
+export async function openPage(browser, url, { viewport = { width: 800, height: 500 }, ...options } = {}) {
+  const page = watchErrors(await browser.newPage({ viewport, ...options }));
   await page.goto(url);
-  page.errors = errors;
   return page;
 }
 
