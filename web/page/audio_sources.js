@@ -152,6 +152,7 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
       current = null;
     },
     setVolume(volume) { output.gain.value = volume; },
+    get volume() { return output.gain.value; },
 
     get kind() { return current ? current.kind : 'none'; },
     get name() { return current?.name ?? null; },

@@ -4,6 +4,7 @@
 import { areaSize } from './area_size.js';
 import { createAudioAnalysis } from './audio_analysis.js';
 import { createAudioSources } from './audio_sources.js';
+import { createLargeTextView } from './large_text_view.js';
 import { LEVEL_COUNT, peakLevel } from './levels.js';
 import { loadBuild } from './module_host.js';
 import { setUpPanel } from './panel.js';
@@ -19,6 +20,9 @@ const SIZE_KEY = 'brandolis.size';
 const DEFAULT_DETAIL = { width: 320, height: 240 };
 // Window size changes come in bursts; each new area restarts the fire.
 const RESIZE_SETTLE_MS = 150;
+// Above this a text box takes long to lay out the file: it is shown in a view
+// that draws only the lines in sight, and the box takes a new file.
+const LARGE_TEXT = 64 * 1024;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('fire');
@@ -35,16 +39,13 @@ function stored(key) {
   }
 }
 
-// Stores `text` under `key`; null when done, else why not, in plain words.
+// Stores `text` under `key`: null when done, else "full" or "refused".
 function store(key, text) {
   try {
     localStorage.setItem(key, text);
     return null;
   } catch (error) {
-    if (error?.name === 'QuotaExceededError') {
-      return `at ${Math.ceil(text.length / 1024)} kB they are too large for the browser to keep`;
-    }
-    return 'the browser does not let this page keep anything';
+    return error?.name === 'QuotaExceededError' ? 'full' : 'refused';
   }
 }
 
@@ -129,22 +130,46 @@ async function main() {
 
   // Settings: the module loads them, our reader reads the colour back, and
   // the box and storage hold the file as the module left it.
+  const largeView = createLargeTextView($('settings-view'));
+  let shownText = null;
+  function showSettingsText(text) {
+    const large = text.length > LARGE_TEXT;
+    // Set only when changed: a box lays its whole text out again.
+    const inBox = large ? '' : text;
+    if ($('settings').value !== inBox) $('settings').value = inBox;
+    if (large) largeView.show(text);
+    else largeView.hide();
+    show($('settings-large'), large ? `The file is ${Math.ceil(text.length / 1024)} kB, too long to edit here: ` +
+      'it is shown read-only. A file typed or pasted into the box below takes its place.' : null);
+    $('settings-apply').disabled = large && !$('settings').value;
+    $('settings-label').textContent = large ? 'A new settings file'
+      : 'The settings file as the fire read it (\\xNN is a byte that is no text)';
+  }
+  // A box that holds or gets a long text takes a while to change: that is
+  // left to a task of its own, after the load's.
+  function showSettings(text) {
+    shownText = text;
+    if (text.length <= LARGE_TEXT && $('settings').value.length <= LARGE_TEXT) showSettingsText(text);
+    else setTimeout(() => shownText === text && showSettingsText(text));
+  }
   function applySettings(contents, { save = true } = {}) {
     const { bytes, colour } = host.loadSettings(contents);
     const text = textOfBytes(bytes);
-    $('settings').value = text;
+    visit.settingsText = text;
+    showSettings(text);
     visit.colour = colour;
     $('colour').value = hexOfColour(colour);
     $('colour').classList.toggle('default-colour', isDefaultColour(colour));
-    $('colour-name').textContent = `Colour: ${describeColour(colour)}`;
+    $('colour-name').textContent = describeColour(colour);
     visit.colourForVisit = !save;
     $('colour-visit').hidden = save;
-    let problem = null;
-    if (save) {
-      problem = store(SETTINGS_KEY, text);
-      if (problem) problem = `These settings are in use, but ${problem}: they will be gone when the page is reloaded.`;
-    }
-    show($('settings-message'), problem);
+    const problem = save ? store(SETTINGS_KEY, text) : null;
+    show($('settings-message'), {
+      full: `These settings are in use, but at ${Math.ceil(text.length / 1024)} kB they are too large for the ` +
+        'browser to keep: a reload brings back the ones kept before.',
+      refused: 'These settings are in use, but the browser does not let this page keep them: a reload starts ' +
+        'from the red and orange fire.',
+    }[problem]);
     updateAddress();
     return { bytes, colour, text };
   }
@@ -274,7 +299,10 @@ async function main() {
   });
   $('colour').addEventListener('input', (event) => applySettings(settingsForColour(colourOfHex(event.target.value))));
   $('colour-default').addEventListener('click', () => applySettings(DEFAULT_SETTINGS));
-  $('colour-keep').addEventListener('click', () => applySettings(bytesOfText($('settings').value)));
+  $('colour-keep').addEventListener('click', () => applySettings(bytesOfText(visit.settingsText)));
+  $('settings').addEventListener('input', () => {
+    if (!$('settings-view').hidden) $('settings-apply').disabled = !$('settings').value;
+  });
   $('settings-apply').addEventListener('click', () => applySettings(bytesOfText($('settings').value)));
 
   $('copy-link').addEventListener('click', async () => {

@@ -37,8 +37,10 @@ export function setUpPanel({ canvas, onError }) {
     if (body.classList.contains('idle')) setHidden(false);
     if (!document.fullscreenElement) return;
     idleTimer = setTimeout(() => {
-      // Not while the user works in the panel.
-      if (document.fullscreenElement && !$('panel').matches(':focus-within, :hover')) setHidden(true, { idle: true });
+      // Not while the user works in the panel: the pointer over it, or a
+      // keyboard's focus (a click's focus on a button is no such sign).
+      const working = $('panel').matches(':hover') || $('panel').querySelector(':focus-visible');
+      if (document.fullscreenElement && !working) setHidden(true, { idle: true });
     }, IDLE_MS);
   }
 

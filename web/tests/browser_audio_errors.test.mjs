@@ -5,7 +5,9 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startServer } from '../serve.mjs';
-import { launchChromium, openFirePage, openPage, serveSite, watchErrors } from './support/browser.mjs';
+import {
+  closeOtherOrigin, launchChromium, openFirePage, openWithoutActivation, serveSite, watchErrors,
+} from './support/browser.mjs';
 import { OUTPUT_DIR } from './support/paths.mjs';
 import { sineWav } from './support/wav.mjs';
 
@@ -95,13 +97,13 @@ describe('where the browser blocks autoplay', () => {
   before(async () => {
     strict = await launchChromium([], { autoplay: false });
   });
-  after(() => strict?.close());
+  after(async () => {
+    await strict?.close();
+    await closeOtherOrigin();
+  });
 
-  // Through a page that goes on by script: a navigation the test drives
-  // itself may count as the user's, which lets the audio play.
   async function openWithoutGesture(query) {
-    const page = await openPage(strict, `${server.url}test/redirect.html?to=${encodeURIComponent(`/${query}`)}`);
-    await page.waitForURL(/\?/);
+    const page = await openWithoutActivation(strict, site(query));
     await page.waitForFunction(() => window.brandolisReady);
     await page.evaluate(() => window.brandolisReady);
     return page;

@@ -5,7 +5,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { areaSize } from '../page/area_size.js';
-import { fireBrightness, launchChromium, openFirePage, openPage, serveSite } from './support/browser.mjs';
+import {
+  closeOtherOrigin, fireBrightness, launchChromium, openFirePage, openPage, openWithoutActivation, serveSite,
+} from './support/browser.mjs';
 import { BUILDS, OUTPUT_DIR } from './support/paths.mjs';
 import { decibels, sineWav } from './support/wav.mjs';
 
@@ -184,10 +186,7 @@ describe('audio', () => {
   test('where the browser blocks autoplay, the address audio starts at the first click', async () => {
     const strict = await launchChromium([], { autoplay: false });
     try {
-      // Through a page that goes on by script: a navigation the test drives
-      // itself may count as the user's, which lets the audio play.
-      const page = await openPage(strict, `${server.url}test/redirect.html?to=${encodeURIComponent('/?audio=/media/full.wav')}`);
-      await page.waitForURL(/\?audio=/);
+      const page = await openWithoutActivation(strict, site('?audio=/media/full.wav'));
       await page.waitForFunction(() => window.brandolisReady);
       await page.evaluate(() => window.brandolisReady);
       await page.waitForSelector('#click-to-start', { state: 'visible' });
@@ -198,6 +197,7 @@ describe('audio', () => {
       assert.ok(readings[0] > 200, `${readings}`);
     } finally {
       await strict.close();
+      await closeOtherOrigin();
     }
   });
 });

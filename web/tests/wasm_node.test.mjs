@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { createModuleHost } from '../page/module_host.js';
 import { EXPECTED_PATHS, linesByPath, nativeHashLines } from './support/native_hashes.mjs';
+import { SETTINGS_CASES } from './support/settings_cases.mjs';
 import { BUILDS, wasmDir } from './support/paths.mjs';
 
 // emscripten's loader in node reads the .wasm itself; node's own fetch would
@@ -113,17 +114,6 @@ for (const build of BUILDS) {
 
 // What the page shows and stores of a settings file: the colour our profile
 // reader reads from the file the module left, and that file's bytes.
-const SETTINGS_CASES = [
-  ['a NUL ends the value, not the file', '[Brandolis]\nRed(0-255)=40\0junk\nGreen(0-255)=120\nBlue(0-255)=255\n',
-    [40, 120, 255], null],
-  ['a hexadecimal value', '[Brandolis]\nRed(0-255)=0x80\nGreen(0-255)=0\nBlue(0-255)=0\n', [128, 0, 0], null],
-  ['a quoted value', '[Brandolis]\nRed(0-255)="200"\nGreen(0-255)=0\nBlue(0-255)=0\n', [200, 0, 0], null],
-  ['300 is corrected to 0', '[Brandolis]\nRed(0-255)=300\nGreen(0-255)=7\n', [0, 7, 0],
-    '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=7\nBlue(0-255)=0\n'],
-  ['bytes that are no UTF-8 stay', Uint8Array.from([...Buffer.from('; caf'), 0xe9, ...Buffer.from('\r\n[Brandolis]\r\nRed(0-255)=1\r\nGreen(0-255)=2\r\nBlue(0-255)=3\r\n')]),
-    [1, 2, 3], null],
-];
-
 for (const build of BUILDS) {
   test(`${build} build: the colour read back is our reader's reading of the file the module left`, async () => {
     const require = createRequire(import.meta.url);

@@ -63,6 +63,23 @@ export async function openPage(browser, url, { viewport = { width: 800, height: 
   return page;
 }
 
+// Opens `url` (absolute) the way a link from another site does, by script
+// from a page of another origin: a navigation the test drives itself counts
+// as the user's for that origin, which would let the audio play. The other
+// origin is a server of the test pages, started once.
+let otherOrigin = null;
+export async function openWithoutActivation(browser, url, options) {
+  otherOrigin ??= startServer({ '/': join(ROOT, 'web/tests/pages') });
+  const { url: other } = await otherOrigin;
+  const page = await openPage(browser, `${other}redirect.html?to=${encodeURIComponent(url)}`, options);
+  await page.waitForURL((address) => address.origin === new URL(url).origin);
+  return page;
+}
+export async function closeOtherOrigin() {
+  if (otherOrigin) await (await otherOrigin).close();
+  otherOrigin = null;
+}
+
 // The fire page ready: the module loaded and its first frames drawn.
 export async function openFirePage(browser, url, options) {
   const page = await openPage(browser, url, options);
