@@ -86,6 +86,20 @@ test('on a desktop the area follows the window as it changes', async () => {
   await page.setViewportSize({ width: 1000, height: 620 });
   await page.waitForTimeout(1500);
   await page.screenshot({ path: join(OUTPUT_DIR, 'page-desktop.png') });
+  assert.ok(await page.isHidden('#pause'), 'no pause nor volume while nothing plays');
+  assert.ok(await page.isHidden('#stop-microphone'));
+
+  // A long name ends in an ellipsis within the panel, whole in its title.
+  const name = `${'a very long name of a song that goes on and on '.repeat(5)}.wav`;
+  await page.setInputFiles('#audio-file', { name, mimeType: 'audio/wav', buffer: readFileSync(join(OUTPUT_DIR, 'song.wav')) });
+  await page.waitForSelector('#pause', { state: 'visible' });
+  const fits = await page.evaluate(() => {
+    const line = document.getElementById('audio-name');
+    const panel = document.getElementById('panel').getBoundingClientRect();
+    return { cut: line.scrollWidth > line.clientWidth, inside: line.getBoundingClientRect().right <= panel.right,
+      title: line.title };
+  });
+  assert.deepEqual(fits, { cut: true, inside: true, title: `Playing: ${name}` });
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
