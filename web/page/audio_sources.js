@@ -13,6 +13,7 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
   output.connect(context.destination);
   let current = null; // { kind, name, node, element?, objectUrl?, stream?, url? }
   let waiting = null; // a file that plays at the next gesture
+  let latest = 0; // the newest source asked for: an older one that starts late gives way
 
   function release(source) {
     if (!source || source.released) return;
@@ -50,9 +51,16 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
   });
 
   // Plays `source`: true once it plays, false when the browser waits for a
-  // gesture (and the file is known to be playable). Rejects with a failure
-  // in plain words, and then the source before goes on.
+  // gesture (and the file is known to be playable), null when a newer
+  // source was asked for meanwhile. Rejects with a failure in plain words,
+  // and then the source before goes on.
   async function start(source) {
+    const asked = ++latest;
+    const superseded = () => {
+      if (asked === latest) return false;
+      release(source);
+      return true;
+    };
     await resumeContext();
     try {
       await source.element.play();
@@ -61,6 +69,7 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
         throw new DOMException('the audio context waits for a gesture', 'NotAllowedError');
       }
     } catch (error) {
+      if (superseded()) return null;
       if (error?.name !== 'NotAllowedError') {
         release(source);
         throw await describeMediaFailure(source);
@@ -68,15 +77,16 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
       try {
         await loaded(source.element);
       } catch {
+        if (superseded()) return null;
         release(source);
         throw await describeMediaFailure(source);
       }
-      if (source.released) return false; // a later choice took its place
+      if (superseded()) return null;
       if (waiting && waiting !== source) release(waiting);
       waiting = source;
       return false;
     }
-    if (source.released) return false;
+    if (superseded()) return null;
     attach(source);
     source.element.addEventListener('error', async () => {
       if (source.released) return;
@@ -118,6 +128,7 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
       } catch (error) {
         throw describeMicrophoneFailure(error);
       }
+      ++latest;
       attach({ kind: 'microphone', name: 'the microphone', stream, node: context.createMediaStreamSource(stream) });
       await resumeContext();
       return context.state === 'running';

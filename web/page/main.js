@@ -67,7 +67,7 @@ async function main() {
   const sources = createAudioSources(audioContext, analysis.input, { onFailure: audioFailed });
   const first = new Uint8Array(LEVEL_COUNT);
   const second = new Uint8Array(LEVEL_COUNT);
-  const panel = setUpPanel({ canvas, onError: (text) => show($('audio-message'), text) });
+  const panel = setUpPanel({ canvas, onError: (text) => show($('picture-message'), text) });
 
   // The state the address and a copied link carry.
   const visit = {
@@ -113,10 +113,11 @@ async function main() {
     visit.detail = detail;
     if (!fitArea()) {
       visit.detail = before;
-      show($('audio-message'), `There is not enough memory for a fire of ${detail.width * detail.height} pixels.`);
+      show($('picture-message'), `There is not enough memory for a fire of ${detail.width * detail.height} pixels.`);
       showDetail();
       return false;
     }
+    show($('picture-message'), null);
     showDetail();
     store(SIZE_KEY, `${detail.width}x${detail.height}`);
     updateAddress();
@@ -203,8 +204,10 @@ async function main() {
   // The sound: what plays, its controls, and plain words where it fails.
   function showSource() {
     const { kind } = sources;
-    const name = kind === 'file' ? `${sources.paused ? 'Paused' : 'Playing'}: ${sources.name}` : kind === 'microphone' ? 'Listening to the microphone'
-      : sources.waiting ? `Ready to play ${sources.waiting}` : 'Nothing playing';
+    let name = 'Nothing playing';
+    if (kind === 'file') name = `${sources.paused ? 'Paused' : 'Playing'}: ${sources.name}`;
+    else if (kind === 'microphone') name = 'Listening to the microphone';
+    else if (sources.waiting) name = `Ready to play ${sources.waiting}`;
     $('audio-name').textContent = name;
     $('audio-name').title = name;
     $('file-controls').hidden = kind !== 'file';
@@ -226,6 +229,7 @@ async function main() {
     $('audio-name').title = name;
     try {
       const running = await promise;
+      if (running === null) return; // a newer choice shows itself
       $('click-to-start').hidden = running;
       if (!running && sources.waiting) {
         show($('audio-message'), 'The browser plays sound only after a click: click anywhere or press a key to start it.');

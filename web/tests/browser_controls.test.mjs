@@ -65,7 +65,7 @@ describe('full screen and the panel', () => {
     await page.context().close();
   });
 
-  test('hide and show the panel by button and h; keys typed into a field stay there', async () => {
+  test('hide and show the panel by button and h; full screen refused is said; keys typed into a field stay there', async () => {
     const page = await open(site());
     await page.click('#hide-panel');
     assert.ok(!(await panelShown(page)));
@@ -76,6 +76,14 @@ describe('full screen and the panel', () => {
     assert.ok(!(await panelShown(page)));
     await page.keyboard.press('h');
     assert.ok(await panelShown(page));
+
+    // A browser that refuses full screen (an iframe without the permission, say).
+    await page.evaluate(() => {
+      document.documentElement.requestFullscreen = () => Promise.reject(new TypeError('Permissions check failed'));
+    });
+    await page.keyboard.press('f');
+    await page.waitForSelector('#picture-message', { state: 'visible' });
+    assert.equal(await page.textContent('#picture-message'), 'The browser did not allow full screen here.');
 
     await page.fill('#size-custom', '');
     await page.type('#size-custom', 'fh');

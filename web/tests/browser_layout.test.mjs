@@ -141,27 +141,37 @@ test('Tab reaches every control in order, and each works from the keyboard', asy
   await page.context().close();
 });
 
-// axe-core's rules on the page as a user finds it, its panel open (with the
-// settings box) and folded on a phone.
+// axe-core's rules on the page as a user finds it: on a desktop with a file
+// playing and the settings box open, on a phone with the panel unfolded.
 test('axe-core finds no serious or critical violation', async (t) => {
   const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
   const report = {};
   for (const [name, url, options, unfold] of [
-    ['desktop', site('?audio=/media/song.wav'), undefined, true],
-    ['phone', site(), PHONE, false],
+    ['desktop', site('?audio=/media/song.wav'), undefined, '#settings-details summary'],
+    ['phone', site(), PHONE, '#panel-details summary'],
   ]) {
     const page = await open(url, options);
-    if (unfold) await page.click('#settings-details summary');
+    await page.click(unfold);
     await page.addScriptTag({ content: axeSource });
-    const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-      .violations.map(({ id, impact, help, nodes }) => ({ id, impact, help, targets: nodes.map((n) => n.target.join(' ')) })));
-    report[name] = violations;
+    const { violations, passed } = await page.evaluate(async () => {
+      const results = await window.axe.run(document, { resultTypes: ['violations'] });
+      return {
+        violations: results.violations.map(({ id, impact, help, nodes }) =>
+          ({ id, impact, help, targets: nodes.map((n) => n.target.join(' ')) })),
+        passed: results.passes.map(({ id }) => id),
+      };
+    });
+    assert.ok(passed.includes('label') && passed.includes('select-name') && passed.includes('button-name'),
+      `${name}: the rules on names ran: ${passed}`);
+    report[name] = { violations, passed };
+    t.diagnostic(`${name}: ${passed.length} rules passed`);
     for (const v of violations) t.diagnostic(`${name}: ${v.impact} ${v.id}: ${v.help} (${v.targets.join(', ')})`);
     if (violations.length === 0) t.diagnostic(`${name}: no violations`);
     await page.context().close();
   }
   writeFileSync(join(OUTPUT_DIR, 'axe.json'), JSON.stringify(report, null, 2));
-  const grave = Object.values(report).flat().filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  const grave = Object.values(report).flatMap((r) => r.violations)
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical');
   assert.deepEqual(grave, []);
 });
 
