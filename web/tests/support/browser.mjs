@@ -63,15 +63,32 @@ export async function openPage(browser, url, { viewport = { width: 800, height: 
   return page;
 }
 
-// Opens `url` (absolute) the way a link from another site does, by script
-// from a page of another origin: a navigation the test drives itself counts
-// as the user's for that origin, which would let the audio play. The other
-// origin is a server of the test pages, started once.
+// Opens `url` (absolute) as a page that has had no gesture from its user,
+// in a browser launched with autoplay off. Chromium alone does not always
+// refuse: a navigation the test drives may give the page a user activation,
+// even through a redirect from another origin. So play() refuses here too, as
+// the policy does, until the page has seen a real click or key of its own.
+// The page comes by script from a page of another origin, a server of the
+// test pages started once.
 let otherOrigin = null;
-export async function openWithoutActivation(browser, url, options) {
+function refusePlayWithoutGesture() {
+  let gesture = false;
+  for (const type of ['pointerdown', 'keydown']) {
+    window.addEventListener(type, (event) => { gesture ||= event.isTrusted; }, { capture: true });
+  }
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function playAfterGesture() {
+    if (gesture) return play.call(this);
+    return Promise.reject(new DOMException('play() needs a gesture of the user', 'NotAllowedError'));
+  };
+}
+export async function openWithoutActivation(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
   otherOrigin ??= startServer({ '/': join(ROOT, 'web/tests/pages') });
   const { url: other } = await otherOrigin;
-  const page = await openPage(browser, `${other}redirect.html?to=${encodeURIComponent(url)}`, options);
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript(refusePlayWithoutGesture);
+  const page = watchErrors(await context.newPage());
+  await page.goto(`${other}redirect.html?to=${encodeURIComponent(url)}`);
   await page.waitForURL((address) => address.origin === new URL(url).origin);
   return page;
 }
