@@ -4,7 +4,8 @@
 # folders, in hosts/common/ or in include/, and links no library another host
 # builds; hosts/common/ uses no host at all; and a host's own code reaches the
 # module only through include/, never through fire/, settings/ or module/
-# (tests may, as the module's tests do).
+# (tests may, as the module's tests do; and the page's wasm program may use the
+# profile reader it is linked with).
 # Usage: check_host_includes.sh ROOT
 set -euo pipefail
 root=$(realpath "$1")
@@ -53,6 +54,10 @@ for host in "${hosts[@]}"; do
       # The module's insides, from a host's own code.
       if [[ $file == hosts/* && $file != hosts/*/tests/* ]]; then
         while IFS=: read -r line text; do
+          # The page's wasm program is linked with the module's code, and reads a
+          # settings file back with the module's own profile reader, so that the
+          # colour it shows is the one the module reads.
+          [[ $file == hosts/web/src/* && $text =~ \"settings/profile/ ]] && continue
           fail "$file:$line: a host reaches the module only through include/: $text"
         done < <(grep -nE '^\s*#\s*include\s*"(fire|settings|module)/' "$file" || true)
       fi

@@ -1,11 +1,49 @@
 // Frames per second of both wasm builds, under node and in headless Chromium
-// (the benchmark page), at 320x240, 1280x720 and 1920x1080.
+// (the benchmark page), at 320x240, 1280x720 and 1920x1080; and in Chromium,
+// the longest task of the page loading 1 MB of settings text, beside what a
+// text box takes to lay out the same text.
 // Usage: node hosts/web/bench.mjs [BUILD_DIR]   (./scripts/web --bench builds first)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { BENCHMARK_SIZES, timeFrames, timeJsConversion } from './page/frame_timing.js';
 import { createModuleHost } from './page/module_host.js';
+
+// The page's long tasks (PerformanceObserver) from a click on "Use these
+// settings" with `text` pasted in the box, over `runs` fresh pages; and how
+// long the box takes to lay the text out when it is put in.
+async function timeSettingsLoad(browser, url, text, runs = 5) {
+  const loads = [];
+  const layouts = [];
+  for (let run = 0; run < runs; ++run) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
+    await context.addInitScript(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries()))
+        .observe({ type: 'longtask', buffered: true });
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.evaluate(() => window.brandolisReady);
+    await page.click('#settings-details summary');
+    layouts.push(await page.$eval('#settings', (box, pasted) => {
+      const start = performance.now();
+      box.value = pasted;
+      void box.scrollHeight; // the layout, now
+      return performance.now() - start;
+    }, text));
+    await page.waitForTimeout(500);
+    const since = await page.evaluate(() => performance.now());
+    await page.click('#settings-apply');
+    await page.waitForFunction(() => document.getElementById('settings-view').hidden === false);
+    await page.waitForTimeout(1000);
+    // Entries come in late: one that began before the click is the paste's.
+    loads.push(await page.evaluate((from) => Math.max(0, ...window.longTasks
+      .filter((entry) => entry.startTime >= from).map((entry) => entry.duration)), since));
+    await context.close();
+  }
+  return { loads, layouts };
+}
 
 const buildDir = resolve(process.argv[2] ?? new URL('../../build', import.meta.url).pathname);
 process.env.BRANDOLIS_BUILD_DIR = buildDir;
@@ -40,6 +78,13 @@ try {
     print('chromium', results);
     const js = await page.evaluate(() => window.benchmarkResults.jsConversionAt1080p);
     console.log(`chromium  the RGBA conversion in JS at 1920x1080 alone: ${js.toFixed(1)} per second`);
+
+    const text = `${'; a comment line of the kind a settings file may carry\n'.repeat(20000)}[Brandolis]\nBlue(0-255)=200\n`;
+    const { loads, layouts } = await timeSettingsLoad(browser, server.url, text);
+    const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+    console.log(`chromium  loading ${text.length} bytes of settings text: longest task ${list(loads)} ms ` +
+      '(0: none over 50 ms)');
+    console.log(`chromium  a text box laying out the same text: ${list(layouts)} ms`);
   } finally {
     await browser.close();
     await server.close();

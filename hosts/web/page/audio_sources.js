@@ -1,72 +1,175 @@
 // Where the sound comes from: a file or an address played in a loop (and
-// heard), or the microphone (not played back). One source at a time.
+// heard, at the volume the user sets), or the microphone (not played back).
+// One source at a time: a new one takes over only once it plays, so one that
+// cannot be played leaves the sound before it going.
+import { describeMediaFailure, describeMicrophoneFailure } from './audio_errors.js';
 
-export function createAudioSources(context, analysisInput) {
-  let current = null;
+// Without a gesture a blocked context's resume never settles.
+const RESUME_WAIT_MS = 300;
 
-  function stop() {
-    if (!current) return;
-    current.node.disconnect();
-    if (current.element) {
-      current.element.pause();
-      current.element.removeAttribute('src');
-      current.element.load();
+// `onFailure(error)` hears of a playing source that failed later on.
+export function createAudioSources(context, analysisInput, { onFailure = () => {} } = {}) {
+  const output = new GainNode(context);
+  output.connect(context.destination);
+  let current = null; // { kind, name, node, element?, objectUrl?, stream?, url? }
+  let waiting = null; // a file that plays at the next gesture
+  let latest = 0; // the newest source asked for: an older one that starts late gives way
+
+  function release(source) {
+    if (!source || source.released) return;
+    source.released = true;
+    source.node.disconnect();
+    if (source.element) {
+      source.element.pause();
+      source.element.removeAttribute('src');
+      source.element.load();
     }
-    if (current.objectUrl) URL.revokeObjectURL(current.objectUrl);
-    if (current.stream) current.stream.getTracks().forEach((track) => track.stop());
-    current = null;
+    if (source.objectUrl) URL.revokeObjectURL(source.objectUrl);
+    if (source.stream) source.stream.getTracks().forEach((track) => track.stop());
   }
 
-  // Runs the audio context and the element; false while the browser still
-  // waits for a gesture.
-  async function resume() {
+  function attach(source) {
+    if (current !== source) release(current);
+    if (waiting && waiting !== source) release(waiting);
+    waiting = null;
+    current = source;
+    source.node.connect(analysisInput);
+    if (source.element) source.node.connect(output);
+  }
+
+  const resumeContext = () =>
+    Promise.race([context.resume(), new Promise((done) => setTimeout(done, RESUME_WAIT_MS))]);
+
+  // Resolves once the element knows its file, rejects if it cannot read it.
+  const loaded = (element) => new Promise((resolve, reject) => {
+    if (element.error) reject(element.error);
+    else if (element.readyState >= HTMLMediaElement.HAVE_METADATA) resolve();
+    else {
+      element.addEventListener('loadedmetadata', () => resolve(), { once: true });
+      element.addEventListener('error', () => reject(element.error), { once: true });
+    }
+  });
+
+  // Plays `source`: true once it plays, false when the browser waits for a
+  // gesture (and the file is known to be playable), null when a newer
+  // source was asked for meanwhile. Rejects with a failure in plain words,
+  // and then the source before goes on.
+  async function start(source) {
+    const asked = ++latest;
+    const superseded = () => {
+      if (asked === latest) return false;
+      release(source);
+      return true;
+    };
+    await resumeContext();
     try {
-      // Without a gesture a blocked context's resume never settles.
-      await Promise.race([context.resume(), new Promise((done) => setTimeout(done, 300))]);
-      // play() refuses at once without a gesture; while the file loads it
-      // may take its time, and the element's state tells.
-      if (current?.element) await Promise.race([current.element.play(), new Promise((done) => setTimeout(done, 2000))]);
+      await source.element.play();
+      if (context.state !== 'running') {
+        source.element.pause();
+        throw new DOMException('the audio context waits for a gesture', 'NotAllowedError');
+      }
     } catch (error) {
-      if (error?.name !== 'NotAllowedError') throw error;
+      if (superseded()) return null;
+      if (error?.name !== 'NotAllowedError') {
+        release(source);
+        throw await describeMediaFailure(source);
+      }
+      try {
+        await loaded(source.element);
+      } catch {
+        if (superseded()) return null;
+        release(source);
+        throw await describeMediaFailure(source);
+      }
+      if (superseded()) return null;
+      if (waiting && waiting !== source) release(waiting);
+      waiting = source;
+      return false;
     }
-    return context.state === 'running' && (!current?.element || !current.element.paused);
+    if (superseded()) return null;
+    attach(source);
+    source.element.addEventListener('error', async () => {
+      if (source.released) return;
+      release(source);
+      if (current === source) current = null;
+      onFailure(await describeMediaFailure(source));
+    });
+    return true;
   }
 
-  // Starts playing `url` in a loop. Resolves to false when the browser wants a
-  // user gesture first (see resume).
-  async function playUrl(url, objectUrl = null) {
-    stop();
+  function fileSource(url, { name, objectUrl = null, size = null, remote = true }) {
     const element = new Audio();
-    element.crossOrigin = 'anonymous'; // the analysers hear a foreign file only if its server allows it
+    // The analysers hear a foreign file only if its server allows it.
+    if (remote) element.crossOrigin = 'anonymous';
     element.loop = true;
-    element.src = url;
+    element.preload = 'auto';
     const node = context.createMediaElementSource(element);
-    node.connect(analysisInput);
-    node.connect(context.destination);
-    current = { node, element, objectUrl };
-    return resume();
+    element.src = url;
+    return { kind: 'file', name, url: remote ? url : null, element, node, objectUrl, size };
   }
 
   return {
-    playUrl,
+    // Plays the file at `url` in a loop; see start.
+    playUrl(url) {
+      return start(fileSource(url, { name: url }));
+    },
+
     playFile(file) {
       const objectUrl = URL.createObjectURL(file);
-      return playUrl(objectUrl, objectUrl);
+      return start(fileSource(objectUrl, { name: file.name, objectUrl, size: file.size, remote: false }));
     },
 
     async useMicrophone() {
-      const stream = await navigator.mediaDevices.getUserMedia({
-        audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
-      });
-      stop();
-      const node = context.createMediaStreamSource(stream);
-      node.connect(analysisInput);
-      current = { node, stream };
-      return resume();
+      let stream;
+      try {
+        stream = await navigator.mediaDevices.getUserMedia({
+          audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+        });
+      } catch (error) {
+        throw describeMicrophoneFailure(error);
+      }
+      ++latest;
+      attach({ kind: 'microphone', name: 'the microphone', stream, node: context.createMediaStreamSource(stream) });
+      await resumeContext();
+      return context.state === 'running';
     },
 
-    resume,
+    // At a gesture: runs the context and a waiting file. True when the sound
+    // runs; rejects as start does.
+    async resume() {
+      await resumeContext();
+      const source = waiting;
+      if (!source) return context.state === 'running';
+      try {
+        await source.element.play();
+      } catch (error) {
+        if (error?.name === 'NotAllowedError') return false;
+        release(source);
+        if (waiting === source) waiting = null;
+        throw await describeMediaFailure(source);
+      }
+      if (source.released) return false;
+      attach(source);
+      return context.state === 'running';
+    },
 
-    get kind() { return current ? (current.stream ? 'microphone' : 'file') : 'none'; },
+    // Pause and play again for a file; stop for any source.
+    pause() { current?.element?.pause(); },
+    async play() {
+      if (current?.element) await current.element.play();
+    },
+    stop() {
+      release(current);
+      current = null;
+    },
+    setVolume(volume) { output.gain.value = volume; },
+    get volume() { return output.gain.value; },
+
+    get kind() { return current ? current.kind : 'none'; },
+    get name() { return current?.name ?? null; },
+    // The address playing, where the sound is one (not a file of the user's).
+    get url() { return current?.url ?? null; },
+    get paused() { return Boolean(current?.element?.paused); },
+    get waiting() { return waiting ? waiting.name : null; },
   };
 }

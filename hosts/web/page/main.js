@@ -1,36 +1,57 @@
 // The page: loads the build this browser can run, and each animation frame
 // turns the audio into levels, has the module draw and shows the picture.
+// The panel's controls and the address are wired here too.
+import { areaSize } from './area_size.js';
 import { createAudioAnalysis } from './audio_analysis.js';
 import { createAudioSources } from './audio_sources.js';
+import { createLargeTextView } from './large_text_view.js';
 import { LEVEL_COUNT, peakLevel } from './levels.js';
 import { loadBuild } from './module_host.js';
+import { setUpPanel } from './panel.js';
+import { bytesOfText, textOfBytes } from './settings_bytes.js';
 import {
-  DEFAULT_SETTINGS, colourOfHex, colourOfSettings, hexOfColour, settingsForColour,
+  DEFAULT_SETTINGS, colourOfHex, describeColour, hexOfColour, isDefaultColour, settingsForColour,
 } from './settings_text.js';
-import { parseParams, parseSize } from './url_params.js';
+import { parseParams, parseSize, queryOfState } from './url_params.js';
 import { wasmSimdSupported } from './wasm_simd.js';
 
-const STORAGE_KEY = 'brandolis.settings';
-const DEFAULT_SIZE = { width: 320, height: 240 };
+const SETTINGS_KEY = 'brandolis.settings';
+const SIZE_KEY = 'brandolis.size';
+const DEFAULT_DETAIL = { width: 320, height: 240 };
+// Window size changes come in bursts; each new area restarts the fire.
+const RESIZE_SETTLE_MS = 150;
+// Above this a text box takes long to lay out the file: it is shown in a view
+// that draws only the lines in sight, and the box takes a new file.
+const LARGE_TEXT = 64 * 1024;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('fire');
 const context2d = canvas.getContext('2d', { alpha: false });
 
-function storedSettings() {
+// A phone's screen is too small to start with the panel open.
+if (matchMedia('(max-width: 600px), (max-height: 420px)').matches) $('panel-details').open = false;
+
+function stored(key) {
   try {
-    return localStorage.getItem(STORAGE_KEY);
+    return localStorage.getItem(key);
   } catch {
     return null; // storage refused: the page still works, it just forgets
   }
 }
 
-function storeSettings(text) {
+// Stores `text` under `key`: null when done, else "full" or "refused".
+function store(key, text) {
   try {
-    localStorage.setItem(STORAGE_KEY, text);
-  } catch {
-    // as above
+    localStorage.setItem(key, text);
+    return null;
+  } catch (error) {
+    return error?.name === 'QuotaExceededError' ? 'full' : 'refused';
   }
+}
+
+function show(element, text) {
+  element.textContent = text ?? '';
+  element.hidden = !text;
 }
 
 async function main() {
@@ -38,32 +59,120 @@ async function main() {
   const build = params.build ?? (wasmSimdSupported() ? 'simd' : 'plain');
   const host = await loadBuild(build);
   const { record } = host;
-  $('record').textContent =
-    `${record.displayName} ${record.version}, requiredData ${record.requiredData}, ${build} build`;
+  $('record').textContent = `Drawn by the ${record.displayName} module, version ${record.version}, ` +
+    (build === 'simd' ? 'in WebAssembly with SIMD.' : 'in plain WebAssembly (no SIMD).');
 
   const audioContext = new AudioContext();
   const analysis = createAudioAnalysis(audioContext);
-  const sources = createAudioSources(audioContext, analysis.input);
+  const sources = createAudioSources(audioContext, analysis.input, { onFailure: audioFailed });
   const first = new Uint8Array(LEVEL_COUNT);
   const second = new Uint8Array(LEVEL_COUNT);
+  const panel = setUpPanel({ canvas, onError: (text) => show($('picture-message'), text) });
 
+  // The state the address and a copied link carry.
+  const visit = {
+    detail: params.size ?? parseSize(stored(SIZE_KEY)) ?? DEFAULT_DETAIL,
+    colour: [0, 0, 0],
+    colourForVisit: false, // a colour from the link, not the saved file
+    build: params.build, // only a build asked for: otherwise each browser picks its best
+  };
+
+  function updateAddress() {
+    const query = queryOfState({
+      size: visit.detail,
+      colour: visit.colourForVisit ? visit.colour : null,
+      build: visit.build,
+      audio: sources.url,
+    });
+    history.replaceState(history.state, '', location.pathname + query + location.hash);
+  }
+  const linkToThisFire = () => location.origin + location.pathname + queryOfState({
+    size: visit.detail, colour: visit.colour, build: visit.build, audio: sources.url,
+  });
+
+  // The area: exactly width x height (for tests), or the detail shaped to the window.
   function setSize({ width, height }) {
     if (!host.setSize(width, height)) return false;
     canvas.width = width;
     canvas.height = height;
-    const text = `${width}x${height}`;
-    $('size-custom').value = text;
-    $('size').value = text;
-    if ($('size').selectedIndex < 0) $('size').value = ''; // not a preset: "other"
     return true;
   }
+  function showDetail() {
+    const text = `${visit.detail.width}x${visit.detail.height}`;
+    $('size').value = text;
+    if ($('size').selectedIndex < 0) $('size').value = ''; // not a preset: "other"
+    $('size-custom').value = text;
+  }
+  function fitArea() {
+    const { width, height } = areaSize(visit.detail.width * visit.detail.height,
+      canvas.clientWidth || innerWidth, canvas.clientHeight || innerHeight);
+    return (width === host.width && height === host.height) || setSize({ width, height });
+  }
+  function chooseDetail(detail) {
+    const before = visit.detail;
+    visit.detail = detail;
+    if (!fitArea()) {
+      visit.detail = before;
+      show($('picture-message'), `There is not enough memory for a fire of ${detail.width * detail.height} pixels.`);
+      showDetail();
+      return false;
+    }
+    show($('picture-message'), null);
+    showDetail();
+    store(SIZE_KEY, `${detail.width}x${detail.height}`);
+    updateAddress();
+    return true;
+  }
+  let resizeTimer = 0;
+  new ResizeObserver(() => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(fitArea, RESIZE_SETTLE_MS);
+  }).observe(canvas);
 
-  function applySettings(text) {
-    const after = host.loadSettings(text);
-    $('settings').value = after;
-    $('colour').value = hexOfColour(colourOfSettings(after));
-    storeSettings(after);
-    return after;
+  // Settings: the module loads them, our reader reads the colour back, and
+  // the box and storage hold the file as the module left it.
+  const largeView = createLargeTextView($('settings-view'));
+  let shownText = null;
+  function showSettingsText(text) {
+    const large = text.length > LARGE_TEXT;
+    // Set only when changed: a box lays its whole text out again.
+    const inBox = large ? '' : text;
+    if ($('settings').value !== inBox) $('settings').value = inBox;
+    if (large) largeView.show(text);
+    else largeView.hide();
+    show($('settings-large'), large ? `The file is ${Math.ceil(text.length / 1024)} kB, too long to edit here: ` +
+      'it is shown read-only. A file typed or pasted into the box below takes its place.' : null);
+    $('settings-apply').disabled = large && !$('settings').value;
+    $('settings-label').textContent = large ? 'A new settings file'
+      : 'The settings file as the fire read it (\\xNN is a byte that is no text)';
+  }
+  // A box that holds or gets a long text takes a while to change: that is
+  // left to a task of its own, after the load's.
+  function showSettings(text) {
+    shownText = text;
+    if (text.length <= LARGE_TEXT && $('settings').value.length <= LARGE_TEXT) showSettingsText(text);
+    else setTimeout(() => shownText === text && showSettingsText(text));
+  }
+  function applySettings(contents, { save = true } = {}) {
+    const { bytes, colour } = host.loadSettings(contents);
+    const text = textOfBytes(bytes);
+    visit.settingsText = text;
+    showSettings(text);
+    visit.colour = colour;
+    $('colour').value = hexOfColour(colour);
+    $('colour').classList.toggle('default-colour', isDefaultColour(colour));
+    $('colour-name').textContent = describeColour(colour);
+    visit.colourForVisit = !save;
+    $('colour-visit').hidden = save;
+    const problem = save ? store(SETTINGS_KEY, text) : null;
+    show($('settings-message'), {
+      full: `These settings are in use, but at ${Math.ceil(text.length / 1024)} kB they are too large for the ` +
+        'browser to keep: a reload brings back the ones kept before.',
+      refused: 'These settings are in use, but the browser does not let this page keep them: a reload starts ' +
+        'from the red and orange fire.',
+    }[problem]);
+    updateAddress();
+    return { bytes, colour, text };
   }
 
   // Frames, and what the status line and the tests read of them.
@@ -86,29 +195,71 @@ async function main() {
         fpsSince = now;
         fpsFrames = 0;
         $('status').textContent =
-          `${host.width}x${host.height}, ${state.fps.toFixed(0)} frames/s, peak level ${state.peak}`;
+          `Fire: ${host.width} × ${host.height} pixels, ${state.fps.toFixed(0)} frames a second`;
       }
     }
     requestAnimationFrame(animate);
   }
 
-  // Playback that waits for a gesture starts at the first click.
-  async function started(promise) {
-    const running = await promise;
-    $('click-to-start').hidden = running;
-    return running;
+  // The sound: what plays, its controls, and plain words where it fails.
+  function showSource() {
+    const { kind } = sources;
+    let name = 'Nothing playing';
+    if (kind === 'file') name = `${sources.paused ? 'Paused' : 'Playing'}: ${sources.name}`;
+    else if (kind === 'microphone') name = 'Listening to the microphone';
+    else if (sources.waiting) name = `Ready to play ${sources.waiting}`;
+    $('audio-name').textContent = name;
+    $('audio-name').title = name;
+    $('file-controls').hidden = kind !== 'file';
+    $('pause').textContent = sources.paused ? 'Play' : 'Pause';
+    $('stop-microphone').hidden = kind !== 'microphone';
+    $('microphone').hidden = kind === 'microphone';
+    updateAddress();
   }
-  window.addEventListener('pointerdown', () => {
-    if (!$('click-to-start').hidden) started(sources.resume());
-  });
+  function audioFailed(error) {
+    show($('audio-message'), error?.name === 'AudioFailure' ? error.message
+      : `The sound could not be started (${error?.message ?? error}).`);
+    panel.reveal();
+    showSource();
+  }
+  // Waits for a source to start; a source that waits for a gesture asks for one.
+  async function starting(name, promise) {
+    show($('audio-message'), null);
+    $('audio-name').textContent = `Opening ${name}…`;
+    $('audio-name').title = name;
+    try {
+      const running = await promise;
+      if (running === null) return; // a newer choice shows itself
+      $('click-to-start').hidden = running;
+      if (!running && sources.waiting) {
+        show($('audio-message'), 'The browser plays sound only after a click: click anywhere or press a key to start it.');
+      }
+    } catch (error) {
+      audioFailed(error);
+    }
+    showSource();
+  }
+  async function resumeAtGesture() {
+    if ($('click-to-start').hidden) return;
+    try {
+      const running = await sources.resume();
+      $('click-to-start').hidden = running;
+      if (running) show($('audio-message'), null);
+    } catch (error) {
+      $('click-to-start').hidden = true;
+      audioFailed(error);
+    }
+    showSource();
+  }
+  window.addEventListener('pointerdown', resumeAtGesture);
+  window.addEventListener('keydown', resumeAtGesture);
 
-  function playFile(file) {
-    $('audio-name').textContent = file.name;
-    return started(sources.playFile(file));
-  }
+  const playFile = (file) => starting(`“${file.name}”`, sources.playFile(file));
+  $('audio-file-button').addEventListener('click', () => $('audio-file').click());
   $('audio-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
     if (file) playFile(file);
+    event.target.value = ''; // the same file picked again plays again
   });
   window.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -118,29 +269,68 @@ async function main() {
   window.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    const file = [...event.dataTransfer.files].find((f) => f.type.startsWith('audio/')) ?? event.dataTransfer.files[0];
+    const files = [...(event.dataTransfer?.files ?? [])];
+    const file = files.find((f) => f.type.startsWith('audio/')) ?? files[0];
     if (file) playFile(file);
   });
-  $('microphone').addEventListener('click', async () => {
-    try {
-      await started(sources.useMicrophone());
-      $('audio-name').textContent = 'microphone';
-    } catch (error) {
-      $('audio-name').textContent = `no microphone: ${error.message}`;
-    }
+  $('microphone').addEventListener('click', () => starting('the microphone', sources.useMicrophone()));
+  $('stop-microphone').addEventListener('click', () => {
+    sources.stop();
+    showSource();
+    $('microphone').focus();
   });
+  $('pause').addEventListener('click', async () => {
+    if (sources.paused) {
+      try {
+        await sources.play();
+      } catch {
+        show($('audio-message'), 'The sound could not be started again.');
+      }
+    } else {
+      sources.pause();
+    }
+    showSource();
+  });
+  $('volume').addEventListener('input', (event) => sources.setVolume(Number(event.target.value)));
 
-  $('size').addEventListener('change', (event) => setSize(parseSize(event.target.value)));
+  $('size').addEventListener('change', (event) => {
+    const size = parseSize(event.target.value);
+    if (size) chooseDetail(size);
+  });
   $('size-custom').addEventListener('change', (event) => {
     const size = parseSize(event.target.value);
-    if (!size || !setSize(size)) event.target.value = `${host.width}x${host.height}`;
+    if (!size || !chooseDetail(size)) showDetail();
   });
   $('colour').addEventListener('input', (event) => applySettings(settingsForColour(colourOfHex(event.target.value))));
   $('colour-default').addEventListener('click', () => applySettings(DEFAULT_SETTINGS));
-  $('settings-apply').addEventListener('click', () => applySettings($('settings').value));
+  $('colour-keep').addEventListener('click', () => applySettings(bytesOfText(visit.settingsText)));
+  $('settings').addEventListener('input', () => {
+    if (!$('settings-view').hidden) $('settings-apply').disabled = !$('settings').value;
+  });
+  $('settings-apply').addEventListener('click', () => applySettings(bytesOfText($('settings').value)));
 
-  setSize(params.size ?? DEFAULT_SIZE);
-  applySettings(params.colour ? settingsForColour(params.colour) : storedSettings() ?? DEFAULT_SETTINGS);
+  $('copy-link').addEventListener('click', async () => {
+    const link = linkToThisFire();
+    $('link').value = link;
+    try {
+      await navigator.clipboard.writeText(link);
+      $('link-message').textContent = 'Link copied.';
+      $('link').hidden = true;
+    } catch {
+      // Clipboard refused: the link to copy by hand.
+      $('link-message').textContent = 'Copy this link:';
+      $('link').hidden = false;
+      $('link').select();
+    }
+  });
+
+  // The link's colour is for this visit; the saved file stays as it was.
+  const saved = stored(SETTINGS_KEY);
+  if (params.colour) applySettings(settingsForColour(params.colour), { save: false });
+  else applySettings(saved !== null ? bytesOfText(saved) : DEFAULT_SETTINGS);
+  showDetail();
+  fitArea();
+  updateAddress();
 
   // For tests and the curious: the host, its state, and a way to hold frames.
   window.brandolis = {
@@ -148,6 +338,7 @@ async function main() {
     record,
     host,
     state,
+    visit,
     levels: { first, second },
     audioContext,
     sources,
@@ -158,14 +349,11 @@ async function main() {
     step() { drawOnce(); },
   };
 
-  if (params.audio) {
-    $('audio-name').textContent = params.audio;
-    started(sources.playUrl(params.audio));
-  }
+  if (params.audio) starting(params.audio, sources.playUrl(params.audio));
   requestAnimationFrame(animate);
 }
 
 window.brandolisReady = main().catch((error) => {
-  $('record').textContent = `The module did not load: ${error.message}`;
+  $('record').textContent = `The fire could not be loaded: ${error.message}`;
   throw error;
 });

@@ -47,6 +47,7 @@ export function createModuleHost(wasm) {
   const path = wasm._malloc(pathBytes.length);
   bytes().set(pathBytes, path);
   wasm.FS.mkdirTree(SETTINGS_DIRECTORY);
+  const colour = wasm._malloc(3 * 4);
 
   let area = 0;
   let rgba = 0;
@@ -93,12 +94,15 @@ export function createModuleHost(wasm) {
     areaWords() { return new Uint32Array(memory.buffer, area, width * height); },
     rgbaBytes() { return new Uint8ClampedArray(memory.buffer, rgba, width * height * 4); },
 
-    // Writes the settings file, has the module load it, and returns the file
-    // as the module left it, its corrections included.
-    loadSettings(text) {
-      wasm.FS.writeFile(SETTINGS_PATH, text);
+    // Writes the settings file (text or bytes), has the module load it, and
+    // returns the file's bytes as the module left them, its corrections
+    // included, with the colour our profile reader reads from them.
+    loadSettings(contents) {
+      wasm.FS.writeFile(SETTINGS_PATH, contents);
       loadSettings(path);
-      return wasm.FS.readFile(SETTINGS_PATH, { encoding: 'utf8' });
+      const bytes = wasm.FS.readFile(SETTINGS_PATH);
+      wasm._brandolisReadColour(path, colour);
+      return { bytes, colour: [...new Uint32Array(memory.buffer, colour, 3)] };
     },
   };
 }

@@ -1,5 +1,6 @@
 // The page's state from its address, so that a shared link reproduces it:
-// audio=URL (played in a loop), colour=R,G,B, size=WxH, build=simd|plain.
+// audio=URL (played in a loop), colour=R,G,B, size=WxH (the fire's detail: as
+// many pixels as W x H, shaped to the window), build=simd|plain.
 
 export const MAX_SIDE = 4096;
 
@@ -32,4 +33,17 @@ export function parseParams(search) {
     size: parseSize(params.get('size')),
     build: build === 'simd' || build === 'plain' ? build : null,
   };
+}
+
+// The query string for a state, in the order above: size, colour (left out
+// for the default fire), build, audio; null values are left out.
+export function queryOfState({ size = null, colour = null, build = null, audio = null }) {
+  const params = new URLSearchParams();
+  if (size) params.set('size', `${size.width}x${size.height}`);
+  if (colour && colour.some((v) => v !== 0)) params.set('colour', colour.join(','));
+  if (build) params.set('build', build);
+  if (audio) params.set('audio', audio);
+  // Slashes, colons and commas are plain in a query: kept so, the link reads better.
+  const query = params.toString().replace(/%2F/g, '/').replace(/%3A/g, ':').replace(/%2C/g, ',');
+  return query ? `?${query}` : '';
 }

@@ -4,7 +4,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fireBrightness, launchChromium, openFirePage, openPage, serveSite } from './support/browser.mjs';
+import { areaSize } from '../page/area_size.js';
+import {
+  closeOtherOrigin, fireBrightness, launchChromium, openFirePage, openPage, openWithoutActivation, serveSite,
+} from './support/browser.mjs';
 import { BUILDS, OUTPUT_DIR } from './support/paths.mjs';
 import { decibels, sineWav } from './support/wav.mjs';
 
@@ -66,7 +69,8 @@ describe('the module', () => {
       assert.equal(record.displayName, 'Brandolis');
       assert.equal(record.version, 0);
       assert.equal(record.requiredData, 2);
-      assert.equal(await page.textContent('#record'), `Brandolis 0, requiredData 2, ${build} build`);
+      assert.equal(await page.textContent('#record'), `Drawn by the Brandolis module, version 0, ${
+        build === 'simd' ? 'in WebAssembly with SIMD.' : 'in plain WebAssembly (no SIMD).'}`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
@@ -91,7 +95,9 @@ describe('the module', () => {
         return { size: [canvas.width, canvas.height, words.length], lit };
       });
       assert.equal(typeof mismatch, 'object', mismatch);
-      assert.deepEqual(mismatch.size, [97, 41, 97 * 41]);
+      // As many pixels as 97 x 41, shaped like the window of 800 x 500.
+      const { width, height } = areaSize(97 * 41, 800, 500);
+      assert.deepEqual(mismatch.size, [width, height, width * height]);
       assert.ok(mismatch.lit > 97, `only ${mismatch.lit} pixels burn`);
       await page.close();
     });
@@ -129,7 +135,7 @@ describe('audio', () => {
     await page.setInputFiles('#audio-file', join(OUTPUT_DIR, 'full.wav'));
     let readings = await peakReadings(page, 5);
     assert.ok(readings[0] >= 235, `picked: ${readings}`);
-    assert.equal(await page.textContent('#audio-name'), 'full.wav');
+    assert.equal(await page.textContent('#audio-name'), 'Playing: full.wav');
 
     await page.evaluate(async () => {
       const bytes = await (await fetch('/media/minus30.wav')).arrayBuffer();
@@ -140,7 +146,7 @@ describe('audio', () => {
     await page.waitForFunction(() => window.brandolis.state.peak < 200);
     readings = await peakReadings(page, 5);
     assert.ok(readings.every((level) => Math.abs(level - 120) <= 3), `dropped: ${readings}`);
-    assert.equal(await page.textContent('#audio-name'), 'dropped.wav');
+    assert.equal(await page.textContent('#audio-name'), 'Playing: dropped.wav');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -163,7 +169,15 @@ describe('audio', () => {
       const driven = await fireBrightness(page, 4);
       t.diagnostic(`microphone: peak median ${readings[readings.length >> 1]}, brightness ${driven.toFixed(1)} against ${silent.toFixed(1)} in silence`);
       assert.ok(driven > silent * 1.3, `microphone ${driven}, silence ${silent}`);
-      assert.equal(await page.textContent('#audio-name'), 'microphone');
+      assert.equal(await page.textContent('#audio-name'), 'Listening to the microphone');
+
+      // Stopped, the microphone is let go and the fire dies down.
+      await page.click('#stop-microphone');
+      assert.equal(await page.evaluate(() => window.brandolis.sources.kind), 'none');
+      assert.equal(await page.textContent('#audio-name'), 'Nothing playing');
+      await page.waitForFunction(() => window.brandolis.state.peak === 0);
+      assert.ok(await page.isVisible('#microphone'), 'the microphone can be used again');
+      assert.deepEqual(page.errors, []);
     } finally {
       await micBrowser.close();
     }
@@ -172,10 +186,7 @@ describe('audio', () => {
   test('where the browser blocks autoplay, the address audio starts at the first click', async () => {
     const strict = await launchChromium([], { autoplay: false });
     try {
-      // Through a page that goes on by script: a navigation the test drives
-      // itself may count as the user's, which lets the audio play.
-      const page = await openPage(strict, `${server.url}test/redirect.html?to=${encodeURIComponent('/?audio=/media/full.wav')}`);
-      await page.waitForURL(/\?audio=/);
+      const page = await openWithoutActivation(strict, site('?audio=/media/full.wav'));
       await page.waitForFunction(() => window.brandolisReady);
       await page.evaluate(() => window.brandolisReady);
       await page.waitForSelector('#click-to-start', { state: 'visible' });
@@ -186,6 +197,7 @@ describe('audio', () => {
       assert.ok(readings[0] > 200, `${readings}`);
     } finally {
       await strict.close();
+      await closeOtherOrigin();
     }
   });
 });
@@ -199,7 +211,7 @@ describe('settings', () => {
     assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n',
       'the default is three zeros');
 
-    await page.click('#panel details details summary');
+    await page.click('#settings-details summary');
     await page.fill('#settings', '; my colours\n[Brandolis]\nRed(0-255)=300\n');
     await page.click('#settings-apply');
     const corrected = '; my colours\n[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n';
@@ -230,7 +242,10 @@ describe('settings', () => {
 describe('the address and the window', () => {
   test('audio, colour and size come from the address; the size can be chosen', async () => {
     const page = await openFirePage(browser, site('?size=64x48&colour=40,120,255&audio=/media/full.wav'));
-    assert.deepEqual(await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]), [64, 48]);
+    const canvasSize = () => page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]);
+    // Each size is a number of pixels; the area takes the window's shape.
+    const shaped = (pixels) => Object.values(areaSize(pixels, 800, 500));
+    assert.deepEqual(await canvasSize(), shaped(64 * 48));
     assert.equal(await page.inputValue('#settings'), '[Brandolis]\nRed(0-255)=40\nGreen(0-255)=120\nBlue(0-255)=255\n');
     assert.equal(await page.inputValue('#colour'), '#2878ff');
     assert.equal(await page.evaluate(() => window.brandolis.sources.kind), 'file');
@@ -240,11 +255,12 @@ describe('the address and the window', () => {
     assert.ok((await bluePixels(page)) > 64 * 48 * 0.05);
 
     await page.selectOption('#size', '160x120');
-    assert.deepEqual(await page.evaluate(() => [window.brandolis.host.width, window.brandolis.host.height]), [160, 120]);
+    assert.deepEqual(await page.evaluate(() => [window.brandolis.host.width, window.brandolis.host.height]), shaped(160 * 120));
     await page.fill('#size-custom', '333x77');
     await page.press('#size-custom', 'Enter');
-    await page.waitForFunction(() => document.querySelector('canvas').width === 333);
-    assert.equal(await page.evaluate(() => document.querySelector('canvas').height), 77);
+    await page.waitForFunction((width) => document.querySelector('canvas').width === width, shaped(333 * 77)[0]);
+    assert.deepEqual(await canvasSize(), shaped(333 * 77));
+    assert.equal(await page.inputValue('#size'), '', 'not a preset: "other"');
     await page.fill('#size-custom', '0x5');
     await page.press('#size-custom', 'Enter');
     assert.equal(await page.inputValue('#size-custom'), '333x77', 'a bad size is refused');

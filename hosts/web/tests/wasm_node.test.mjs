@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { createModuleHost } from '../page/module_host.js';
 import { EXPECTED_PATHS, linesByPath, nativeHashLines } from './support/native_hashes.mjs';
+import { SETTINGS_CASES } from './support/settings_cases.mjs';
 import { BUILDS, wasmDir } from './support/paths.mjs';
 
 // emscripten's loader in node reads the .wasm itself; node's own fetch would
@@ -82,12 +83,13 @@ for (const build of BUILDS) {
     assert.equal(host.areaWords().length, 1920 * 1080);
     assert.equal(host.rgbaBytes().length, 1920 * 1080 * 4);
 
+    const text = (result) => new TextDecoder().decode(result.bytes);
     assert.equal(
-      host.loadSettings('[Brandolis]\nRed(0-255)=300\n'),
+      text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
       '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n',
     );
     const teal = '; mine\n[Brandolis]\nRed(0-255)=0\nGreen(0-255)=80\nBlue(0-255)=80\n';
-    assert.equal(host.loadSettings(teal), teal);
+    assert.equal(text(host.loadSettings(teal)), teal);
   });
 }
 
@@ -100,11 +102,28 @@ for (const build of BUILDS) {
     const wasmBinary = readFileSync(join(dir, 'brandolis_wasm_small_memory.wasm'));
     const host = createModuleHost(await require(join(dir, 'brandolis_wasm_small_memory.js'))({ wasmBinary }));
     const big = '[Brandolis]\nRed(0-255)=300\n' + ';'.repeat(12 << 20) + '\n';
-    assert.equal(host.loadSettings(big), big);
+    const text = (result) => new TextDecoder().decode(result.bytes);
+    assert.equal(text(host.loadSettings(big)), big);
     assert.ok(host.setSize(16, 4));
     const levels = new Uint8Array(256);
     assert.equal(host.drawFrame(levels, levels), 1);
-    assert.equal(host.loadSettings('[Brandolis]\nRed(0-255)=300\n'),
+    assert.equal(text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
       '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n');
+  });
+}
+
+// What the page shows and stores of a settings file: the colour our profile
+// reader reads from the file the module left, and that file's bytes.
+for (const build of BUILDS) {
+  test(`${build} build: the colour read back is our reader's reading of the file the module left`, async () => {
+    const require = createRequire(import.meta.url);
+    const wasmBinary = readFileSync(join(wasmDir(build), 'brandolis.wasm'));
+    const host = createModuleHost(await require(join(wasmDir(build), 'brandolis.js'))({ wasmBinary }));
+    for (const [name, file, colour, after] of SETTINGS_CASES) {
+      const result = host.loadSettings(file);
+      assert.deepEqual(result.colour, colour, name);
+      const expected = after ?? file;
+      assert.deepEqual(Buffer.from(result.bytes), Buffer.from(expected), name);
+    }
   });
 }

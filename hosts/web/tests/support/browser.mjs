@@ -40,14 +40,61 @@ export function serveSite() {
   return startServer(mounts);
 }
 
-// A page that fails the test on any uncaught error.
-export async function openPage(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
-  const page = await browser.newPage({ viewport });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url);
-  page.errors = errors;
+// The browser's own report of a request that failed (a missing file, a
+// refused cross-site request) is no error of the page's.
+const REQUEST_FAILURE = /^Failed to load resource|blocked by CORS policy|net::ERR_/;
+
+// Collects a page's uncaught errors in page.errors and the errors its
+// scripts wrote to the console in page.consoleErrors.
+export function watchErrors(page) {
+  page.errors = [];
+  page.consoleErrors = [];
+  page.on('pageerror', (error) => page.errors.push(error));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !REQUEST_FAILURE.test(message.text())) page.consoleErrors.push(message.text());
+  });
   return page;
+}
+
+// A page that fails the test on any uncaught error.
+export async function openPage(browser, url, { viewport = { width: 800, height: 500 }, ...options } = {}) {
+  const page = watchErrors(await browser.newPage({ viewport, ...options }));
+  await page.goto(url);
+  return page;
+}
+
+// Opens `url` (absolute) as a page that has had no gesture from its user,
+// in a browser launched with autoplay off. Chromium alone does not always
+// refuse: a navigation the test drives may give the page a user activation,
+// even through a redirect from another origin. So play() refuses here too, as
+// the policy does, until the page has seen a real click or key of its own.
+// The page comes by script from a page of another origin, a server of the
+// test pages started once.
+let otherOrigin = null;
+function refusePlayWithoutGesture() {
+  let gesture = false;
+  for (const type of ['pointerdown', 'keydown']) {
+    window.addEventListener(type, (event) => { gesture ||= event.isTrusted; }, { capture: true });
+  }
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function playAfterGesture() {
+    if (gesture) return play.call(this);
+    return Promise.reject(new DOMException('play() needs a gesture of the user', 'NotAllowedError'));
+  };
+}
+export async function openWithoutActivation(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
+  otherOrigin ??= startServer({ '/': join(ROOT, 'web/tests/pages') });
+  const { url: other } = await otherOrigin;
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript(refusePlayWithoutGesture);
+  const page = watchErrors(await context.newPage());
+  await page.goto(`${other}redirect.html?to=${encodeURIComponent(url)}`);
+  await page.waitForURL((address) => address.origin === new URL(url).origin);
+  return page;
+}
+export async function closeOtherOrigin() {
+  if (otherOrigin) await (await otherOrigin).close();
+  otherOrigin = null;
 }
 
 // The fire page ready: the module loaded and its first frames drawn.

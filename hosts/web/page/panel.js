@@ -1,0 +1,73 @@
+// Full screen and the panel: a button, a key and a double-click each; in full
+// screen the panel and the pointer go after a few still seconds and come back
+// as the pointer moves.
+
+const IDLE_MS = 3000;
+
+// Keys typed into a field are the field's, not the page's.
+const typing = (target) => target instanceof HTMLElement &&
+  (target.isContentEditable || (/^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName) && target.type !== 'range'));
+
+// `onError(text)` shows what the browser refused.
+export function setUpPanel({ canvas, onError }) {
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  let idleTimer = 0;
+
+  function setHidden(hidden, { idle = false } = {}) {
+    const hadFocus = $('panel').contains(document.activeElement);
+    body.classList.toggle('panel-hidden', hidden);
+    body.classList.toggle('idle', hidden && idle);
+    $('show-panel').hidden = !hidden;
+    if (hidden && hadFocus && !idle) $('show-panel').focus();
+    if (!hidden && document.activeElement === $('show-panel')) $('hide-panel').focus();
+  }
+
+  async function toggleFullscreen() {
+    try {
+      if (document.fullscreenElement) await document.exitFullscreen();
+      else await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+    } catch {
+      onError('The browser did not allow full screen here.');
+    }
+  }
+
+  function restartIdle() {
+    clearTimeout(idleTimer);
+    if (body.classList.contains('idle')) setHidden(false);
+    if (!document.fullscreenElement) return;
+    idleTimer = setTimeout(() => {
+      // Not while the user works in the panel: the pointer over it, or a
+      // keyboard's focus (a click's focus on a button is no such sign).
+      const working = $('panel').matches(':hover') || $('panel').querySelector(':focus-visible');
+      if (document.fullscreenElement && !working) setHidden(true, { idle: true });
+    }, IDLE_MS);
+  }
+
+  document.addEventListener('fullscreenchange', () => {
+    const full = Boolean(document.fullscreenElement);
+    $('fullscreen').textContent = full ? 'Leave full screen' : 'Full screen';
+    if (!full && body.classList.contains('idle')) setHidden(false);
+    restartIdle();
+  });
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  canvas.addEventListener('dblclick', toggleFullscreen);
+  $('hide-panel').addEventListener('click', () => setHidden(true));
+  $('show-panel').addEventListener('click', () => setHidden(false));
+  window.addEventListener('pointermove', restartIdle);
+  window.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey || typing(event.target)) return;
+    if (event.key === 'f') toggleFullscreen();
+    else if (event.key === 'h') setHidden(!body.classList.contains('panel-hidden'));
+    else return;
+    event.preventDefault();
+  });
+
+  return {
+    // Shows the panel, open: something in it needs to be seen.
+    reveal() {
+      setHidden(false);
+      $('panel-details').open = true;
+    },
+  };
+}
