@@ -242,13 +242,11 @@ WITHOUT_COVERAGE void checkFireState(int32_t w, int32_t h, int32_t pitch) {
     if (s.fireDepth < 0 || s.fireDepth > s.cachedHeight || s.rowCount != s.cachedHeight + 2) {
         fail("fire depth or row count out of range", w, h, pitch);
     }
-    const size_t width = size_t(s.cachedWidth);
-    const uint32_t* seed = s.fireBuffer + size_t(s.cachedHeight) * width;
-    const uint32_t* floor = seed + width;
-    for (size_t x = 0; x < width; ++x) {
-        if (floor[x] != 0) fail("the floor row was written", w, h, pitch);
+    const int32_t width = s.cachedWidth;
+    for (int32_t x = 0; x < width; ++x) {
+        if (fireCell(s, s.cachedHeight + 1, x) != 0) fail("the floor row was written", w, h, pitch);
         const bool edge = x < 2 || x + 2 >= width;
-        if (edge && seed[x] != 0) fail("a seed-row edge cell was written", w, h, pitch);
+        if (edge && fireCell(s, s.cachedHeight, x) != 0) fail("a seed-row edge cell was written", w, h, pitch);
     }
 }
 
@@ -263,8 +261,8 @@ WITHOUT_COVERAGE uint64_t digest(const Area* area) {
     }
     const FireState& s = fireState();
     if (s.fireBuffer != nullptr) {
-        const size_t cells = size_t(s.rowCount) * size_t(s.cachedWidth);
-        for (size_t i = 0; i < cells; ++i) mix(s.fireBuffer[i]);
+        for (int32_t r = 0; r < s.rowCount; ++r)
+            for (int32_t x = 0; x < s.cachedWidth; ++x) mix(fireCell(s, r, x));
     }
     mix(fireRandomState());
     return hash;
