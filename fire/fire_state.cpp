@@ -20,8 +20,11 @@ __attribute__((destructor)) void releaseFireBufferAtUnload() {
     state.fireBuffer = nullptr;
 }
 
+// A region starts with a lead of its own, for reads before its first slot;
+// the reads before any other slot's column 0 fall into the slot before it,
+// past the cells it uses.
 uint64_t channelRegionValues(int32_t width, int32_t fireDepth) {
-    return uint64_t(planeSlotCount(fireDepth)) * planeStride(width);
+    return planeLeadValues + uint64_t(planeSlotCount(fireDepth)) * planeStride(width);
 }
 
 }  // namespace
@@ -40,9 +43,9 @@ int32_t fireDepthFor(int32_t width, int32_t height) {
 
 uint64_t planeStride(int32_t width) {
     // Column 0 to width + 2 (the spare cells and one more, which a vector
-    // read at x + 3 reaches and never uses), rounded up to whole cache lines,
-    // and a further line for the lead of the next slot.
-    return (uint64_t(width) + 3 + planeLeadValues - 1) / planeLeadValues * planeLeadValues + planeLeadValues;
+    // read at x + 3 reaches and never uses), and the next slot's two spare
+    // cells before its column 0, rounded up to whole cache lines.
+    return (uint64_t(width) + 5 + planeLeadValues - 1) / planeLeadValues * planeLeadValues;
 }
 
 uint64_t fireBlockSeedCells(int32_t width) { return (uint64_t(width) + 15) / 16 * 16; }

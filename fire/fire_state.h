@@ -75,10 +75,11 @@ uint32_t fireCell(const FireState& state, int32_t row, int32_t column);
 // The seed row's cells, packed, in either layout.
 uint32_t* seedRow(const FireState& state);
 
-// The planes layout's geometry. Every slot starts planeLeadValues values into
-// its place, so that each slot's column 0 lies on a 64-byte boundary with room
-// for a vector's reads before it; it has planeStride(width) values in all,
-// enough for the two spare cells after the row and one value more.
+// The planes layout's geometry. Each channel's region starts with
+// planeLeadValues values, room for a vector's reads before its first slot;
+// slots follow each other every planeStride(width) values, each one's column 0
+// on a 64-byte boundary, with room for its spare cells on both sides and one
+// value more after them.
 constexpr uint64_t planeLeadValues = 32;
 uint64_t planeStride(int32_t width);
 // The packed seed row's place, in whole cache lines.

@@ -84,7 +84,8 @@ PlaneRow slotOf(const FireState& s, int32_t slot) {
 // Zeros in the ring's planes of `channels`, spare cells included: a channel
 // that was absent has stale planes, left from frames before it went.
 void clearRing(const FireState& s, ChannelSet channels) {
-    const size_t bytes = size_t(ringSlotCount(s.fireDepth)) * size_t(planeStride(s.cachedWidth)) * sizeof(uint16_t);
+    const size_t values = size_t(planeLeadValues) + size_t(ringSlotCount(s.fireDepth)) * size_t(planeStride(s.cachedWidth));
+    const size_t bytes = values * sizeof(uint16_t);
     for (int channel = 0; channel < 3; ++channel) {
         if (channels & (redChannel >> channel)) std::memset(planeSlot(s, channel, 0) - planeLeadValues, 0, bytes);
     }
@@ -159,10 +160,19 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // Row k of the fire (row top + k) was in slot ringTop + k and goes into
     // slot ringTop + k + 2, round the ring.
     const int32_t ringSlots = ringSlotCount(depth);
-    auto previousSlot = [&](int32_t k) { return slotOf(s, (s.ringTop + k) % ringSlots); };
-    auto newSlot = [&](int32_t k) { return slotOf(s, (s.ringTop + k + 2) % ringSlots); };
-    const PlaneRow seed = slotOf(s, ringSlots);
-    const PlaneRow floor = slotOf(s, ringSlots + 1);  // never written: zeros from the block's start
+    // The slots' places are worked out once a frame, not once a row: the
+    // lookups through the FireState cost as much as a row's cells at 320 wide.
+    const uint16_t* const red0 = planeSlot(s, 0, 0);
+    const ptrdiff_t stride = ptrdiff_t(planeStride(w));
+    const ptrdiff_t greenOffset = planeSlot(s, 1, 0) - red0;
+    const ptrdiff_t blueOffset = planeSlot(s, 2, 0) - red0;
+    auto slot = [&](int32_t index) {
+        uint16_t* red = const_cast<uint16_t*>(red0) + index * stride;
+        return PlaneRow{red, red + greenOffset, red + blueOffset};
+    };
+    auto back = [&](int32_t index) { return index == 0 ? ringSlots - 1 : index - 1; };
+    const PlaneRow seed = slot(ringSlots);
+    const PlaneRow floor = slot(ringSlots + 1);  // never written: zeros from the block's start
 
     // The seed row is the first row's source, new and previous alike (the pass
     // never writes it), and the second row's row below.
@@ -182,7 +192,10 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
         put(previous, w, at(below, 0));
         put(previous, w + 1, at(below, 1));
     };
-    putLeftSpares(seed, previousSlot(depth - 1));
+    // The ring slots of row k's previous and new values, k counting down.
+    int32_t previousIndex = (s.ringTop + depth - 1) % ringSlots;
+    int32_t newIndex = (previousIndex + 2) % ringSlots;
+    putLeftSpares(seed, slot(previousIndex));
     putRightSpares(seed, floor);
 
     // Rows of the host's area that overlap (|pitch| < width) must end up as if
@@ -194,20 +207,25 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // Means never exceed 255, so any larger threshold cools every cell alike.
     const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
     ChannelSet written = 0;
+    // The rows above the bottom one: row k + 1's new and previous values, and
+    // row k + 2's new ones; below the fire, the seed row and the floor.
+    PlaneRow source = seed, previous = seed, below = floor;
     for (int32_t k = depth - 1; k >= 0; --k) {
-        const PlaneRow own = previousSlot(k);
-        const PlaneRow out = newSlot(k);
-        const PlaneRow source = k + 1 < depth ? newSlot(k + 1) : seed;
-        const PlaneRow previous = k + 1 < depth ? previousSlot(k + 1) : seed;
-        const PlaneRow below = k + 2 < depth ? newSlot(k + 2) : k + 2 == depth ? seed : floor;
+        const PlaneRow own = slot(previousIndex);
+        const PlaneRow out = slot(newIndex);
+        previousIndex = back(previousIndex);
+        newIndex = back(newIndex);
         // The next row's spares: its source is this row's out, its previous
         // values this row's own, its row below this row's source.
         if (k > 0) {
-            putLeftSpares(out, previousSlot(k - 1));
+            putLeftSpares(out, slot(previousIndex));
             putRightSpares(own, source);
         }
         written |= path.kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, w, dominant,
                                 threshold, channels, streamZeros ? &zeros : nullptr});
+        below = source;
+        source = out;
+        previous = own;
     }
     s.ringTop = (s.ringTop + 2) % ringSlots;
     // A kernel that reads every plane keeps them all up to date.

@@ -53,6 +53,11 @@ BRANDOLIS_KERNEL_PART void store(void* p, __m256i v) { _mm256_storeu_si256(stati
 constexpr ptrdiff_t cell = sizeof(uint16_t);
 constexpr ptrdiff_t vector = 16 * sizeof(uint16_t);
 
+// Whether C is carried from step to step in registers. With the eight vector
+// registers of 32-bit code the carried vectors spill, and loading C[x - 1]
+// and C[x - 2] afresh measured faster there.
+constexpr bool carryPairs = sizeof(void*) == 8;
+
 // C at x .. x + 15 of one channel, `at` being column x's offset in its planes.
 BRANDOLIS_KERNEL_PART __m256i pairsAt(const RowBytes& s, ptrdiff_t at) {
     return _mm256_add_epi16(load(s.source + at), load(s.previous + at + 3 * cell));
@@ -148,16 +153,18 @@ ChannelSet rowSixteen(const RowSpan& span) {
     const __m256i zero = _mm256_setzero_si256();
     // C before column 0: only its last two lanes, C[-2] and C[-1], count.
     __m256i carried[3] = {zero, zero, zero};
-    if (has(channels, redChannel)) carried[0] = pairsAt(s, -vector);
-    if (has(channels, greenChannel)) carried[1] = pairsAt(s, s.green - vector);
-    if (has(channels, blueChannel)) carried[2] = pairsAt(s, s.blue - vector);
+    if (carryPairs) {
+        if (has(channels, redChannel)) carried[0] = pairsAt(s, -vector);
+        if (has(channels, greenChannel)) carried[1] = pairsAt(s, s.green - vector);
+        if (has(channels, blueChannel)) carried[2] = pairsAt(s, s.blue - vector);
+    }
     const int32_t wholeSteps = span.width / 16 * 16;
     for (int32_t x = 0; x < wholeSteps; x += 16) {
         if (withZeros) {
             uint32_t* const stepEnd = zerosEnd - zeros > zerosPerStep ? zeros + zerosPerStep : zerosEnd;
             for (; zeros != stepEnd; zeros += 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(zeros), zero);
         }
-        any = _mm256_or_si256(any, sixteenAt<dominant, channels, true>(s, x, k, carried));
+        any = _mm256_or_si256(any, sixteenAt<dominant, channels, carryPairs>(s, x, k, carried));
     }
     if (wholeSteps != span.width) {
         any = _mm256_or_si256(any, sixteenAt<dominant, channels, false>(s, span.width - 16, k, carried));
