@@ -62,11 +62,16 @@ constexpr bool carryPairs = sizeof(void*) == 8;
 BRANDOLIS_KERNEL_PART __m256i pairsAt(const RowBytes& s, ptrdiff_t at) {
     return _mm256_add_epi16(load(s.source + at), load(s.previous + at + 3 * cell));
 }
+// The same with the source at x loaded already.
+BRANDOLIS_KERNEL_PART __m256i pairsWith(__m256i source, const RowBytes& s, ptrdiff_t at) {
+    return _mm256_add_epi16(source, load(s.previous + at + 3 * cell));
+}
 
 // The sums of seven from the pairs C[x - 1] and C[x - 2] of every lane.
-BRANDOLIS_KERNEL_PART __m256i sumOfSeven(const RowBytes& s, ptrdiff_t at, __m256i pairs1, __m256i pairs2) {
+BRANDOLIS_KERNEL_PART __m256i sumOfSeven(const RowBytes& s, ptrdiff_t at, __m256i source, __m256i pairs1,
+                                         __m256i pairs2) {
     const __m256i vertical = _mm256_add_epi16(load(s.own + at), load(s.below + at));
-    return _mm256_add_epi16(_mm256_add_epi16(vertical, load(s.source + at)), _mm256_add_epi16(pairs1, pairs2));
+    return _mm256_add_epi16(_mm256_add_epi16(vertical, source), _mm256_add_epi16(pairs1, pairs2));
 }
 
 // Sixteen cells at column x: their planes into `out`, packed into the host's
@@ -81,9 +86,12 @@ BRANDOLIS_KERNEL_PART __m256i sixteenAt(const RowBytes& s, int32_t x, const Cons
     auto mean = [&](ChannelSet channel, ptrdiff_t plane, int c) {
         if (!has(channels, channel)) return zero;
         const ptrdiff_t at = columnOffset(x, plane);
+        // One load of the source serves C and the sum: the stores to `out`
+        // between them keep the compiler from merging two.
+        const __m256i source = load(s.source + at);
         __m256i pairs1, pairs2;
         if constexpr (fromCarried) {
-            const __m256i pairs = pairsAt(s, at);
+            const __m256i pairs = pairsWith(source, s, at);
             // C at x - 8 .. x + 7: the last step's upper half, this one's lower.
             const __m256i middle = _mm256_permute2x128_si256(carried[c], pairs, 0x21);
             pairs1 = _mm256_alignr_epi8(pairs, middle, 14);
@@ -93,7 +101,7 @@ BRANDOLIS_KERNEL_PART __m256i sixteenAt(const RowBytes& s, int32_t x, const Cons
             pairs1 = pairsAt(s, at - cell);
             pairs2 = pairsAt(s, at - 2 * cell);
         }
-        return _mm256_mulhi_epu16(sumOfSeven(s, at, pairs1, pairs2), k.meanFactor);
+        return _mm256_mulhi_epu16(sumOfSeven(s, at, source, pairs1, pairs2), k.meanFactor);
     };
     __m256i red = mean(redChannel, 0, 0), green = mean(greenChannel, s.green, 1), blue = mean(blueChannel, s.blue, 2);
     const __m256i decides = dominant == DominantLane::red ? red : dominant == DominantLane::green ? green : blue;

@@ -72,10 +72,15 @@ constexpr ptrdiff_t vector = 32 * sizeof(uint16_t);
 BRANDOLIS_KERNEL_PART __m512i pairsAt(const RowBytes& s, ptrdiff_t at) {
     return _mm512_add_epi16(load(s.source + at), load(s.previous + at + 3 * cell));
 }
+// The same with the source at x loaded already.
+BRANDOLIS_KERNEL_PART __m512i pairsWith(__m512i source, const RowBytes& s, ptrdiff_t at) {
+    return _mm512_add_epi16(source, load(s.previous + at + 3 * cell));
+}
 
-BRANDOLIS_KERNEL_PART __m512i sumOfSeven(const RowBytes& s, ptrdiff_t at, __m512i pairs1, __m512i pairs2) {
+BRANDOLIS_KERNEL_PART __m512i sumOfSeven(const RowBytes& s, ptrdiff_t at, __m512i source, __m512i pairs1,
+                                         __m512i pairs2) {
     const __m512i vertical = _mm512_add_epi16(load(s.own + at), load(s.below + at));
-    return _mm512_add_epi16(_mm512_add_epi16(vertical, load(s.source + at)), _mm512_add_epi16(pairs1, pairs2));
+    return _mm512_add_epi16(_mm512_add_epi16(vertical, source), _mm512_add_epi16(pairs1, pairs2));
 }
 
 // Thirty-two cells at column x: their planes into `out`, packed into the
@@ -90,9 +95,12 @@ BRANDOLIS_KERNEL_PART __m512i thirtyTwoAt(const RowBytes& s, int32_t x, const Co
     auto mean = [&](ChannelSet channel, ptrdiff_t plane, int c) {
         if (!has(channels, channel)) return zero;
         const ptrdiff_t at = columnOffset(x, plane);
+        // One load of the source serves C and the sum: the stores to `out`
+        // between them keep the compiler from merging two.
+        const __m512i source = load(s.source + at);
         __m512i pairs1, pairs2;
         if constexpr (fromCarried) {
-            const __m512i pairs = pairsAt(s, at);
+            const __m512i pairs = pairsWith(source, s, at);
             pairs2 = _mm512_alignr_epi32(pairs, carried[c], 15);
             // Words 1 .. 31 of pairs2 then word 0 of pairs, each dword from its two halves.
             pairs1 = _mm512_or_si512(_mm512_srli_epi32(pairs2, 16), _mm512_slli_epi32(pairs, 16));
@@ -101,7 +109,7 @@ BRANDOLIS_KERNEL_PART __m512i thirtyTwoAt(const RowBytes& s, int32_t x, const Co
             pairs1 = pairsAt(s, at - cell);
             pairs2 = pairsAt(s, at - 2 * cell);
         }
-        return _mm512_mulhi_epu16(sumOfSeven(s, at, pairs1, pairs2), k.meanFactor);
+        return _mm512_mulhi_epu16(sumOfSeven(s, at, source, pairs1, pairs2), k.meanFactor);
     };
     __m512i red = mean(redChannel, 0, 0), green = mean(greenChannel, s.green, 1), blue = mean(blueChannel, s.blue, 2);
     const __m512i decides = dominant == DominantLane::red ? red : dominant == DominantLane::green ? green : blue;
