@@ -23,7 +23,6 @@ struct Split {
 Split split(uint32_t cell) {
     return {uint16_t((cell >> 16) & 0xFFu), uint16_t((cell >> 8) & 0xFFu), uint16_t(cell & 0xFFu)};
 }
-Split at(const PlaneRow& row, int32_t x) { return {row.red[x], row.green[x], row.blue[x]}; }
 void put(const PlaneRow& row, int32_t x, Split s) {
     row.red[x] = s.red;
     row.green[x] = s.green;
@@ -44,10 +43,13 @@ uint32_t meanCell(uint32_t redSum, uint32_t greenSum, uint32_t blueSum, Dominant
     return (uint32_t(mean.red) << 16) | (uint32_t(mean.green) << 8) | mean.blue;
 }
 
-// The seven-cell sum of one plane at column x.
-uint32_t sumOfSeven(const uint16_t* own, const uint16_t* below, const uint16_t* source, const uint16_t* previous,
-                    int32_t x) {
-    return uint32_t(own[x]) + below[x] + source[x] + source[x - 1] + source[x - 2] + previous[x + 1] + previous[x + 2];
+// The seven-cell sum at column x of the planes `channel` values after each
+// row's red one.
+uint32_t sumOfSeven(const RowSpan& s, ptrdiff_t channel, int32_t x) {
+    const uint16_t* source = s.source + channel;
+    const uint16_t* previous = s.previous + channel;
+    return uint32_t(s.own[channel + x]) + s.below[channel + x] + source[x] + source[x - 1] + source[x - 2] +
+           previous[x + 1] + previous[x + 2];
 }
 
 ChannelSet channelsIn(uint32_t orOfCells) {
@@ -101,13 +103,12 @@ ChannelSet rowKernelPlain(const RowSpan& s) {
     uint32_t any = 0;
     for (int32_t x = 0; x < s.width; ++x) {
         Split mean;
-        const uint32_t cell =
-            meanCell(sumOfSeven(s.own.red, s.below.red, s.source.red, s.previous.red, x),
-                     sumOfSeven(s.own.green, s.below.green, s.source.green, s.previous.green, x),
-                     sumOfSeven(s.own.blue, s.below.blue, s.source.blue, s.previous.blue, x), s.dominant, s.threshold,
-                     mean);
+        const uint32_t cell = meanCell(sumOfSeven(s, 0, x), sumOfSeven(s, s.green, x), sumOfSeven(s, s.blue, x),
+                                       s.dominant, s.threshold, mean);
         s.host[x] = cell;
-        put(s.out, x, mean);
+        s.out[x] = mean.red;
+        s.out[s.green + x] = mean.green;
+        s.out[s.blue + x] = mean.blue;
         any |= cell;
     }
     return channelsIn(any);
@@ -162,21 +163,18 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const int32_t ringSlots = ringSlotCount(depth);
     // The slots' places are worked out once a frame, not once a row: the
     // lookups through the FireState cost as much as a row's cells at 320 wide.
-    const uint16_t* const red0 = planeSlot(s, 0, 0);
+    uint16_t* const red0 = planeSlot(s, 0, 0);
     const ptrdiff_t stride = ptrdiff_t(planeStride(w));
-    const ptrdiff_t greenOffset = planeSlot(s, 1, 0) - red0;
-    const ptrdiff_t blueOffset = planeSlot(s, 2, 0) - red0;
-    auto slot = [&](int32_t index) {
-        uint16_t* red = const_cast<uint16_t*>(red0) + index * stride;
-        return PlaneRow{red, red + greenOffset, red + blueOffset};
-    };
+    const ptrdiff_t green = planeSlot(s, 1, 0) - red0;
+    const ptrdiff_t blue = planeSlot(s, 2, 0) - red0;
+    auto slot = [&](int32_t index) { return red0 + index * stride; };
     auto back = [&](int32_t index) { return index == 0 ? ringSlots - 1 : index - 1; };
-    const PlaneRow seed = slot(ringSlots);
-    const PlaneRow floor = slot(ringSlots + 1);  // never written: zeros from the block's start
+    uint16_t* const seed = slot(ringSlots);
+    uint16_t* const floor = slot(ringSlots + 1);  // never written: zeros from the block's start
 
     // The seed row is the first row's source, new and previous alike (the pass
     // never writes it), and the second row's row below.
-    ChannelSet channels = s.channels | path.splitRow(seedRow(s), seed, w);
+    ChannelSet channels = s.channels | path.splitRow(seedRow(s), {seed, seed + green, seed + blue}, w);
     if (!path.skipsAbsentChannels) channels = allChannels;
     const ChannelSet arriving = channels & ~s.channels;
     if (arriving != 0) clearRing(s, arriving);
@@ -184,13 +182,18 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // Left of column 0, by flat index: the previous values of the row's own
     // last two cells. Right of the last column: the new values of the first
     // two cells of the row below the source.
-    auto putLeftSpares = [&](const PlaneRow& source, const PlaneRow& own) {
-        put(source, -2, at(own, w - 2));
-        put(source, -1, at(own, w - 1));
+    const ptrdiff_t planes[3] = {0, green, blue};
+    auto putLeftSpares = [&](uint16_t* source, const uint16_t* own) {
+        for (ptrdiff_t p : planes) {
+            source[p - 2] = own[p + w - 2];
+            source[p - 1] = own[p + w - 1];
+        }
     };
-    auto putRightSpares = [&](const PlaneRow& previous, const PlaneRow& below) {
-        put(previous, w, at(below, 0));
-        put(previous, w + 1, at(below, 1));
+    auto putRightSpares = [&](uint16_t* previous, const uint16_t* below) {
+        for (ptrdiff_t p : planes) {
+            previous[p + w] = below[p];
+            previous[p + w + 1] = below[p + 1];
+        }
     };
     // The ring slots of row k's previous and new values, k counting down.
     int32_t previousIndex = (s.ringTop + depth - 1) % ringSlots;
@@ -209,10 +212,12 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     ChannelSet written = 0;
     // The rows above the bottom one: row k + 1's new and previous values, and
     // row k + 2's new ones; below the fire, the seed row and the floor.
-    PlaneRow source = seed, previous = seed, below = floor;
+    uint16_t* source = seed;
+    uint16_t* previous = seed;
+    uint16_t* below = floor;
     for (int32_t k = depth - 1; k >= 0; --k) {
-        const PlaneRow own = slot(previousIndex);
-        const PlaneRow out = slot(newIndex);
+        uint16_t* const own = slot(previousIndex);
+        uint16_t* const out = slot(newIndex);
         previousIndex = back(previousIndex);
         newIndex = back(newIndex);
         // The next row's spares: its source is this row's out, its previous
@@ -221,8 +226,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
             putLeftSpares(out, slot(previousIndex));
             putRightSpares(own, source);
         }
-        written |= path.kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, w, dominant,
-                                threshold, channels, streamZeros ? &zeros : nullptr});
+        written |= path.kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, green, blue,
+                                w, dominant, threshold, channels, streamZeros ? &zeros : nullptr});
         below = source;
         source = out;
         previous = own;

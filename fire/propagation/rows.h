@@ -74,14 +74,20 @@ struct ZeroStream {
 
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
 // cells of `source` (left) and `previous` (right) already filled. `out` is
-// never one of the rows read.
+// never one of the rows read. Each row is given by its red plane; its green
+// and blue planes lie `green` and `blue` values further on, the same for
+// every row. (Plain pointers and offsets, as the kernels keep them: a struct
+// of planes per row, copied into place, had its halves stored apart and read
+// back whole, which stalled every row.)
 struct RowSpan {
-    uint32_t* host;     // row d of the host's area: new values out, packed
-    PlaneRow own;       // previous values of row d, read at x
-    PlaneRow source;    // new values of row d + 1, read at x, x - 1, x - 2
-    PlaneRow below;     // new values of row d + 2, read at x
-    PlaneRow previous;  // previous values of row d + 1, read at x + 1, x + 2
-    PlaneRow out;       // receives row d's new values at x
+    uint32_t* host;            // row d of the host's area: new values out, packed
+    const uint16_t* own;       // previous values of row d, read at x
+    const uint16_t* source;    // new values of row d + 1, read at x, x - 1, x - 2
+    const uint16_t* below;     // new values of row d + 2, read at x
+    const uint16_t* previous;  // previous values of row d + 1, read at x + 1, x + 2
+    uint16_t* out;             // receives row d's new values at x
+    ptrdiff_t green;
+    ptrdiff_t blue;
     int32_t width;
     DominantLane dominant;
     uint32_t threshold;  // a dominant mean below this cools; at most 256

@@ -31,13 +31,13 @@ struct RowBytes {
 [[gnu::always_inline]] static inline RowBytes rowBytesOf(const RowSpan& span) {
     auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
     return {span.host,
-            bytes(span.own.red),
-            bytes(span.source.red),
-            bytes(span.below.red),
-            bytes(span.previous.red),
-            reinterpret_cast<char*>(span.out.red),
-            bytes(span.source.green) - bytes(span.source.red),
-            bytes(span.source.blue) - bytes(span.source.red)};
+            bytes(span.own),
+            bytes(span.source),
+            bytes(span.below),
+            bytes(span.previous),
+            reinterpret_cast<char*>(span.out),
+            span.green * ptrdiff_t(sizeof(uint16_t)),
+            span.blue * ptrdiff_t(sizeof(uint16_t))};
 }
 
 // Where column x of a channel's plane lies from its slot's red plane.

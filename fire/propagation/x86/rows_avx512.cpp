@@ -41,21 +41,50 @@ struct Constants {
     // values: the four reds then the four greens, and the four blues.
     __m512i redGreen;
     __m512i blue;
-    // Quadword indices that put 128-bit quarters of two vectors in order.
-    __m512i firstQuarters;
-    __m512i lastQuarters;
+    // Word indices into two vectors: word 31 of the first then words 0-30 of
+    // the second; and blue-green and red words of cells 0-15, and of 16-31,
+    // interleaved into packed cells.
+    __m512i wordsFromOne;
+    __m512i firstCells;
+    __m512i lastCells;
     __m512i meanFactor;
     __m512i coolFactor;
     __m512i threshold;
 };
+
+struct WordIndices {
+    alignas(64) short words[32];
+};
+
+// Word 31 of the first vector, then words 0 to 30 of the second (32 to 62).
+constexpr WordIndices wordsFromOne = [] {
+    WordIndices t{};
+    t.words[0] = 31;
+    for (short i = 1; i < 32; ++i) t.words[i] = short(31 + i);
+    return t;
+}();
+
+// For cells `from` to `from` + 15: word i of the first vector (blue and
+// green) and word i of the second (red), in turn.
+constexpr WordIndices cellsFrom(short from) {
+    WordIndices t{};
+    for (short i = 0; i < 16; ++i) {
+        t.words[2 * i] = short(from + i);
+        t.words[2 * i + 1] = short(32 + from + i);
+    }
+    return t;
+}
+constexpr WordIndices firstCells = cellsFrom(0);
+constexpr WordIndices lastCells = cellsFrom(16);
 
 Constants constantsFor(uint32_t threshold) {
     const char z = char(0x80);
     return {
         _mm512_broadcast_i32x4(_mm_setr_epi8(2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z)),
         _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z)),
-        _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
-        _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15),
+        _mm512_load_si512(wordsFromOne.words),
+        _mm512_load_si512(firstCells.words),
+        _mm512_load_si512(lastCells.words),
         _mm512_set1_epi16(short(meanOfSevenMultiplier)),
         _mm512_set1_epi16(short(coolMultiplier)),
         _mm512_set1_epi16(short(threshold)),
@@ -102,8 +131,7 @@ BRANDOLIS_KERNEL_PART __m512i thirtyTwoAt(const RowBytes& s, int32_t x, const Co
         if constexpr (fromCarried) {
             const __m512i pairs = pairsWith(source, s, at);
             pairs2 = _mm512_alignr_epi32(pairs, carried[c], 15);
-            // Words 1 .. 31 of pairs2 then word 0 of pairs, each dword from its two halves.
-            pairs1 = _mm512_or_si512(_mm512_srli_epi32(pairs2, 16), _mm512_slli_epi32(pairs, 16));
+            pairs1 = _mm512_permutex2var_epi16(carried[c], k.wordsFromOne, pairs);
             carried[c] = pairs;
         } else {
             pairs1 = pairsAt(s, at - cell);
@@ -123,11 +151,11 @@ BRANDOLIS_KERNEL_PART __m512i thirtyTwoAt(const RowBytes& s, int32_t x, const Co
     finish(greenChannel, green, s.green);
     finish(blueChannel, blue, s.blue);
     const __m512i blueGreen = _mm512_or_si512(blue, _mm512_slli_epi16(green, 8));
-    const __m512i quarter0 = _mm512_unpacklo_epi16(blueGreen, red);  // cells 0-3 | 8-11 | 16-19 | 24-27
-    const __m512i quarter1 = _mm512_unpackhi_epi16(blueGreen, red);  // cells 4-7 | 12-15 | 20-23 | 28-31
-    store(s.host + x, _mm512_permutex2var_epi64(quarter0, k.firstQuarters, quarter1));
-    store(s.host + x + 16, _mm512_permutex2var_epi64(quarter0, k.lastQuarters, quarter1));
-    return _mm512_or_si512(quarter0, quarter1);
+    const __m512i low = _mm512_permutex2var_epi16(blueGreen, k.firstCells, red);
+    const __m512i high = _mm512_permutex2var_epi16(blueGreen, k.lastCells, red);
+    store(s.host + x, low);
+    store(s.host + x + 16, high);
+    return _mm512_or_si512(low, high);
 }
 
 // The channels that are not 0 in any of the sixteen cells of `cells`.
