@@ -182,15 +182,22 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     // Left of column 0, by flat index: the previous values of the row's own
     // last two cells. Right of the last column: the new values of the first
     // two cells of the row below the source.
-    const ptrdiff_t planes[3] = {0, green, blue};
+    // Only the planes in use: the others are never read.
+    ptrdiff_t planes[3];
+    int planeCount = 0;
+    if (channels & redChannel) planes[planeCount++] = 0;
+    if (channels & greenChannel) planes[planeCount++] = green;
+    if (channels & blueChannel) planes[planeCount++] = blue;
     auto putLeftSpares = [&](uint16_t* source, const uint16_t* own) {
-        for (ptrdiff_t p : planes) {
+        for (int i = 0; i < planeCount; ++i) {
+            const ptrdiff_t p = planes[i];
             source[p - 2] = own[p + w - 2];
             source[p - 1] = own[p + w - 1];
         }
     };
     auto putRightSpares = [&](uint16_t* previous, const uint16_t* below) {
-        for (ptrdiff_t p : planes) {
+        for (int i = 0; i < planeCount; ++i) {
+            const ptrdiff_t p = planes[i];
             previous[p + w] = below[p];
             previous[p + w + 1] = below[p + 1];
         }
@@ -209,6 +216,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const DominantLane dominant = dominantLaneFor(f.rule);
     // Means never exceed 255, so any larger threshold cools every cell alike.
     const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
+    const RowKernel kernel = path.chooseKernel(dominant, channels, streamZeros, w);
     ChannelSet written = 0;
     // The rows above the bottom one: row k + 1's new and previous values, and
     // row k + 2's new ones; below the fire, the seed row and the floor.
@@ -226,7 +234,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
             putLeftSpares(out, slot(previousIndex));
             putRightSpares(own, source);
         }
-        written |= path.kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, green, blue,
+        written |= kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, green, blue,
                                 w, dominant, threshold, channels, streamZeros ? &zeros : nullptr});
         below = source;
         source = out;
@@ -245,7 +253,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain, nullptr, false});
+    propagateByRows(frame, {[](DominantLane, ChannelSet, bool, int32_t) -> RowKernel { return rowKernelPlain; },
+                            splitRowPlain, clearRowsPlain, nullptr, false});
 }
 
 void reloadFromHost(FireState& s, const uint32_t* origin, int32_t pitch) {

@@ -103,6 +103,11 @@ struct RowSpan {
 // Returns the channels that are other than 0 in the row it wrote, or more.
 using RowKernel = ChannelSet (*)(const RowSpan& span);
 
+// The kernel for every row of a frame: its dominant channel, its channels,
+// whether it writes zeros and the width are the same for all of them, so the
+// choice is made once a frame.
+using ChooseKernelFn = RowKernel (*)(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width);
+
 // Splits `width` packed cells into a row's planes, all three; bits 24-31 are
 // dropped. Returns the channels other than 0 among the cells.
 using SplitRowFn = ChannelSet (*)(const uint32_t* cells, const PlaneRow& row, int32_t width);
@@ -116,7 +121,7 @@ using FinishZerosFn = void (*)(ZeroStream& zeros);
 
 // What a row-by-row path brings of its own.
 struct RowPath {
-    RowKernel kernel;
+    ChooseKernelFn chooseKernel;
     SplitRowFn splitRow;
     // How the path zeroes rows above the fire that take streamZerosFromBytes
     // or more; smaller ones always go to clearRowsPlain.

@@ -226,9 +226,9 @@ constexpr const RowKernel* kernels[3][2] = {
     {kernelsByChannels<DominantLane::red, false>, kernelsByChannels<DominantLane::red, true>},
 };
 
-ChannelSet rowKernelAvx2(const RowSpan& s) {
-    if (s.width < 16) return rowKernelPlain(s);
-    return kernels[int(s.dominant)][s.zeros != nullptr][s.channels & allChannels](s);
+RowKernel chooseKernelAvx2(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
+    if (width < 16) return rowKernelPlain;
+    return kernels[int(dominant)][withZeros][channels & allChannels];
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ void propagateFrameAvx2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 16;
-    propagateByRows(frame, {rowKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
+    propagateByRows(frame, {chooseKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
 }
 
 }  // namespace brandolis

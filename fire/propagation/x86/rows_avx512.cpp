@@ -251,9 +251,9 @@ constexpr const RowKernel* kernels[3][2] = {
     {kernelsByChannels<DominantLane::red, false>, kernelsByChannels<DominantLane::red, true>},
 };
 
-ChannelSet rowKernelAvx512(const RowSpan& s) {
-    if (s.width < 32) return rowKernelPlain(s);
-    return kernels[int(s.dominant)][s.zeros != nullptr][s.channels & allChannels](s);
+RowKernel chooseKernelAvx512(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
+    if (width < 32) return rowKernelPlain;
+    return kernels[int(dominant)][withZeros][channels & allChannels];
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ void propagateFrameAvx512(const PropagationFrame& frame) {
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 32;
     propagateByRows(frame,
-                    {rowKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
+                    {chooseKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
 }
 
 }  // namespace brandolis

@@ -135,16 +135,16 @@ constexpr RowKernel kernelsByChannels[allChannels + 1] = {
 constexpr const RowKernel* kernels[3] = {kernelsByChannels<DominantLane::blue>, kernelsByChannels<DominantLane::green>,
                                          kernelsByChannels<DominantLane::red>};
 
-ChannelSet rowKernelSse2(const RowSpan& s) {
-    if (s.width < 8) return rowKernelPlain(s);
-    return kernels[int(s.dominant)][s.channels & allChannels](s);
+RowKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, int32_t width) {
+    if (width < 8) return rowKernelPlain;
+    return kernels[int(dominant)][channels & allChannels];
 }
 
 }  // namespace
 
 void propagateFrameSse2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every plane.
-    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8});
+    propagateByRows(frame, {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8});
 }
 
 }  // namespace brandolis
