@@ -1,5 +1,6 @@
-// Frames allocate nothing on any path: the working rows live in the FireBuffer's
-// own block, obtained once per size. Counts the module's cell requests and
+// Frames allocate nothing on any path: everything a path works with lives in
+// the FireBuffer's own block, obtained once per size (and once more when a
+// path of the other layout is forced). Counts the module's cell requests and
 // every operator new in the program while frames run.
 #include <gtest/gtest.h>
 
