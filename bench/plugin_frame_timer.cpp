@@ -6,6 +6,11 @@
 // work only ever adds time, so the fastest batch is the steadiest figure).
 //
 //   plugin_frame_timer MODULE... [--batches N]
+//
+// It includes only the module's public header and builds on its own, e.g.
+//   g++ -std=c++20 -O2 -m32 -Imodule/include bench/plugin_frame_timer.cpp -o timer32 -ldl
+//   i686-w64-mingw32-g++-posix -std=c++20 -O2 -static -Imodule/include bench/plugin_frame_timer.cpp -o timer.exe
+// (a DLL loaded twice must be copied to two names first).
 #include <brandolis/brandolis.h>
 
 #if defined(_WIN32)
