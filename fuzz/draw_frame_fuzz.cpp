@@ -60,11 +60,18 @@ void setClockBack(uint32_t ms) {
 
 // The heap behind the FireBuffer: refuses what a fuzzer's huge sizes would
 // ask for, and fails on request, so every path past a refusal is exercised.
+// What is refused goes by the area's packed cells, not by the block asked
+// for: the fast paths keep far fewer cells than the reference for a large
+// area, and both must be refused the same areas.
 constexpr size_t cellLimit = size_t(1) << 17;
 bool failNextAllocation = false;
+bool areaFits = true;  // the area of the frame being drawn has at most cellLimit packed cells
 
 uint32_t* boundedCells(size_t cells) {
-    if (failNextAllocation || cells > cellLimit) {
+    // Nor more than 32 times an area's packed cells: the planes of the
+    // narrowest areas come nearest, at 24 times; refused, a fast path's frame
+    // would differ from the reference's.
+    if (failNextAllocation || !areaFits || cells > 32 * cellLimit) {
         failNextAllocation = false;
         return nullptr;
     }
@@ -278,7 +285,8 @@ uint64_t runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, i
     if (op & 64) failNextAllocation = true;
     pause(in);
 
-    const bool drawable = w > 0 && h > 0 && uint64_t(w) * (uint64_t(h) + 2) <= cellLimit;
+    areaFits = uint64_t(w) * (uint64_t(h) + 2) <= cellLimit;
+    const bool drawable = w > 0 && h > 0 && areaFits;
     if (!drawable) {
         if (drawFrame(nullptr, w, h, pitch, frameData.record) != 1) fail("result other than 1", w, h, pitch);
         checkFireState(w, h, pitch);
@@ -319,6 +327,7 @@ std::vector<uint64_t> runSequence(const uint8_t* data, size_t size) {
     setClockSourceForTesting(&fuzzClock);
     setCellAllocatorForTesting(&boundedCells);
     failNextAllocation = false;
+    areaFits = true;
 
     FuzzInput in{data, size};
     FrameData frameData;
