@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sched.h>
@@ -20,6 +23,7 @@
 
 #include <brandolis/brandolis.h>
 
+#include "fire/cell_heap.h"
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
@@ -69,6 +73,15 @@ constexpr ColourSettings defaultFire{.red = 0, .green = 0, .blue = 0, .seedColou
 constexpr ColourSettings threeChannelFire{.red = 200, .green = 120, .blue = 60, .seedColour = 0xC8783C,
                                           .customColour = 1, .dominantChannel = 0, .channelPeak = 200};
 
+// The time-stamp counter, where the CPU has one; 0 elsewhere.
+uint64_t timeStampCycles() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return 0;
+#endif
+}
+
 void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours) {
     if (!setPropagationPathForTesting(path)) {
         state.SkipWithError("this CPU lacks the path");
@@ -85,12 +98,22 @@ void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, Colou
     // Frames follow each other well within 100 ms, so none reloads; the first
     // few make the buffer and let the fire take hold.
     for (int frame = 0; frame < 8; ++frame) drawFrame(host.data, width, height, width, frameData.data());
+    const uint64_t cyclesBefore = timeStampCycles();
     for (auto _ : state) {
         drawFrame(host.data, width, height, width, frameData.data());
         benchmark::DoNotOptimize(host.data);
         benchmark::ClobberMemory();
     }
+    const uint64_t cycles = timeStampCycles() - cyclesBefore;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(host.bytes()));
+    // What the fire keeps between frames, and the time-stamp counter's cycles
+    // (the CPU's nominal clock, not its current one) per cell of the fire's
+    // rows, the cells the pass computes.
+    const FireState& fire = fireState();
+    state.counters["state_bytes"] = double(sizeof(FireState)) +
+        double((fireBlockCells(fire.layout, width, height) + cellAlignmentSlack) * sizeof(uint32_t));
+    const double fireCells = double(width) * double(fire.fireDepth);
+    if (cycles != 0 && state.iterations() > 0) state.counters["cycles_per_cell"] = double(cycles) / double(state.iterations()) / fireCells;
     resetFireStateForTesting();
     resetPropagationPathForTesting();
 }

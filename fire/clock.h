@@ -11,6 +11,8 @@ namespace brandolis {
 struct ClockReading {
     int32_t seconds;
     uint16_t milliseconds;
+
+    bool operator==(const ClockReading&) const = default;
 };
 
 // Reads the clock: the system's realtime clock (it follows every change of the

@@ -11,11 +11,7 @@ void fireStep(FireState& state, const uint8_t* frameData, const ColourSettings& 
     const int32_t bias = ignitionBias(peakLevel(frameData));
     igniteSeedRow(state, bias, colours);
     if (state.fireBuffer == nullptr) return;  // the empty area has no cells
-    const size_t cells = size_t(state.rowCount) * size_t(state.cachedWidth);
-    propagateFrame({state.fireBuffer, state.fireBuffer + cells, state.cachedWidth, state.cachedHeight,
-                    state.fireDepth, coolingRuleFor(colours), origin, pitch});
+    propagateFrame({&state, coolingRuleFor(colours), origin, pitch});
 }
-
-uint64_t fireStepScratchCells(int32_t width) { return propagationScratchCells(width); }
 
 }  // namespace brandolis

@@ -10,7 +10,7 @@ namespace brandolis {
 void igniteSeedRowReference(FireState& state, int32_t bias, const ColourSettings& colours) {
     const int32_t width = state.cachedWidth;
     if (width < 5) return;
-    uint32_t* seed = state.fireBuffer + size_t(state.cachedHeight) * size_t(width);
+    uint32_t* seed = seedRow(state);
     for (int32_t x = 2; x <= width - 3; ++x) {
         const int32_t n = (seed[x - 1] != 0) + (seed[x] != 0) + (seed[x + 1] != 0);
         const int32_t d = int32_t(fireRandomDraw() % 100);

@@ -60,11 +60,18 @@ void setClockBack(uint32_t ms) {
 
 // The heap behind the FireBuffer: refuses what a fuzzer's huge sizes would
 // ask for, and fails on request, so every path past a refusal is exercised.
+// What is refused goes by the area's packed cells, not by the block asked
+// for: the fast paths keep far fewer cells than the reference for a large
+// area, and both must be refused the same areas.
 constexpr size_t cellLimit = size_t(1) << 17;
 bool failNextAllocation = false;
+bool areaFits = true;  // the area of the frame being drawn has at most cellLimit packed cells
 
 uint32_t* boundedCells(size_t cells) {
-    if (failNextAllocation || cells > cellLimit) {
+    // Nor more than 32 times an area's packed cells: the planes of the
+    // narrowest areas come nearest, at 24 times; refused, a fast path's frame
+    // would differ from the reference's.
+    if (failNextAllocation || !areaFits || cells > 32 * cellLimit) {
         failNextAllocation = false;
         return nullptr;
     }
@@ -242,13 +249,11 @@ WITHOUT_COVERAGE void checkFireState(int32_t w, int32_t h, int32_t pitch) {
     if (s.fireDepth < 0 || s.fireDepth > s.cachedHeight || s.rowCount != s.cachedHeight + 2) {
         fail("fire depth or row count out of range", w, h, pitch);
     }
-    const size_t width = size_t(s.cachedWidth);
-    const uint32_t* seed = s.fireBuffer + size_t(s.cachedHeight) * width;
-    const uint32_t* floor = seed + width;
-    for (size_t x = 0; x < width; ++x) {
-        if (floor[x] != 0) fail("the floor row was written", w, h, pitch);
+    const int32_t width = s.cachedWidth;
+    for (int32_t x = 0; x < width; ++x) {
+        if (fireCell(s, s.cachedHeight + 1, x) != 0) fail("the floor row was written", w, h, pitch);
         const bool edge = x < 2 || x + 2 >= width;
-        if (edge && seed[x] != 0) fail("a seed-row edge cell was written", w, h, pitch);
+        if (edge && fireCell(s, s.cachedHeight, x) != 0) fail("a seed-row edge cell was written", w, h, pitch);
     }
 }
 
@@ -263,8 +268,8 @@ WITHOUT_COVERAGE uint64_t digest(const Area* area) {
     }
     const FireState& s = fireState();
     if (s.fireBuffer != nullptr) {
-        const size_t cells = size_t(s.rowCount) * size_t(s.cachedWidth);
-        for (size_t i = 0; i < cells; ++i) mix(s.fireBuffer[i]);
+        for (int32_t r = 0; r < s.rowCount; ++r)
+            for (int32_t x = 0; x < s.cachedWidth; ++x) mix(fireCell(s, r, x));
     }
     mix(fireRandomState());
     return hash;
@@ -280,7 +285,8 @@ uint64_t runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, i
     if (op & 64) failNextAllocation = true;
     pause(in);
 
-    const bool drawable = w > 0 && h > 0 && uint64_t(w) * (uint64_t(h) + 2) <= cellLimit;
+    areaFits = uint64_t(w) * (uint64_t(h) + 2) <= cellLimit;
+    const bool drawable = w > 0 && h > 0 && areaFits;
     if (!drawable) {
         if (drawFrame(nullptr, w, h, pitch, frameData.record) != 1) fail("result other than 1", w, h, pitch);
         checkFireState(w, h, pitch);
@@ -321,6 +327,7 @@ std::vector<uint64_t> runSequence(const uint8_t* data, size_t size) {
     setClockSourceForTesting(&fuzzClock);
     setCellAllocatorForTesting(&boundedCells);
     failNextAllocation = false;
+    areaFits = true;
 
     FuzzInput in{data, size};
     FrameData frameData;

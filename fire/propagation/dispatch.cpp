@@ -4,6 +4,7 @@
 
 #include "fire/propagation/cpu_features.h"
 #include "fire/propagation/propagation.h"
+#include "fire/propagation/rows.h"
 
 namespace brandolis {
 
@@ -89,6 +90,13 @@ bool setPropagationPathForTesting(PropagationPath path) {
 }
 
 void resetPropagationPathForTesting() { chosen.store(&resolveAndPropagate, std::memory_order_relaxed); }
+
+FireLayout propagationLayout(PropagationPath path, int32_t width) {
+    if (path == PropagationPath::reference || width < narrowestRowWidth) return FireLayout::packed;
+    return FireLayout::planes;
+}
+
+FireLayout propagationLayoutInUse(int32_t width) { return propagationLayout(propagationPathInUse(), width); }
 
 void propagateFrame(const PropagationFrame& frame) { chosen.load(std::memory_order_relaxed)(frame); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fire/fire_state.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis {
@@ -19,11 +20,9 @@ CoolingRule coolingRuleFor(const ColourSettings& colours);
 
 // Everything one frame's pass touches.
 struct PropagationFrame {
-    uint32_t* buffer;   // the FireBuffer: (height + 2) x width cells
-    uint32_t* scratch;  // propagationScratchCells(width) cells of working space; contents need not survive
-    int32_t width;
-    int32_t height;
-    int32_t fireDepth;
+    // The fire: its sizes, and the FireBuffer in the layout the path works on
+    // (propagationLayout). The planes layout's ring moves on by the frame.
+    FireState* fire;
     CoolingRule rule;
     uint32_t* origin;  // the host's area: row r starts at hostRow(origin, pitch, r) (fire/host_area.h)
     int32_t pitch;
@@ -32,16 +31,16 @@ struct PropagationFrame {
 // Runs the propagation pass on the FireBuffer and leaves every visible row of
 // it in the host's area: the rows within the fire depth as the pass wrote
 // them, the rows above it as the FireBuffer holds them (which are always 0).
-// Writes nothing else. Every implementation gives the same cells and pixels,
-// bit for bit, as propagateFrameReference.
+// Writes nothing else. Every implementation gives the same pixels and the same
+// FireBuffer (as fireCell reads it), bit for bit, as propagateFrameReference.
 using PropagateFn = void (*)(const PropagationFrame& frame);
 
 enum class PropagationPath {
-    reference,  // the defining column-by-column pass, then a row-by-row copy
-    plain,      // row by row in portable C++
-    sse2,       // row by row, eight cells at a time
-    avx2,       // row by row, sixteen cells at a time, leaving absent channels alone
-    avx512,     // row by row, thirty-two cells at a time, leaving absent channels alone
+    reference,  // the defining column-by-column pass on packed cells, then a row-by-row copy
+    plain,      // row by row on planes in portable C++
+    sse2,       // row by row on planes, eight cells at a time, leaving absent channels alone
+    avx2,       // row by row on planes, sixteen cells at a time, leaving absent channels alone
+    avx512,     // row by row on planes, thirty-two cells at a time, leaving absent channels alone
 };
 
 inline constexpr PropagationPath allPropagationPaths[] = {PropagationPath::reference, PropagationPath::plain,
@@ -74,9 +73,24 @@ void resetStreamZerosFromBytesForTesting();
 // Runs the pass with the path in use.
 void propagateFrame(const PropagationFrame& frame);
 
-// Cells of working space every path may use, for an area of this width (the
-// same for every path, so that forcing a path needs no new block).
-uint64_t propagationScratchCells(int32_t width);
+// The layout a path works on at a width: the reference's is packed, as is
+// every path's for areas one cell wide, which go to the reference; the others
+// work on planes.
+FireLayout propagationLayout(PropagationPath path, int32_t width);
+
+// The same for the path frames use.
+FireLayout propagationLayoutInUse(int32_t width);
+
+// The reload after a frame gap: the host's visible pixels become the previous
+// frame's visible rows, all 32 bits in the packed layout, split into the
+// ring's slots in the planes layout (bits 24-31, which take part in nothing,
+// dropped). Only for a fire that reaches every visible row.
+void reloadFromHost(FireState& state, const uint32_t* origin, int32_t pitch);
+
+// Moves the FireBuffer into another layout, cell for cell as fireCell reads
+// it, in a new block; for a path forced between frames. Returns false, leaving
+// the state as it was, when the block cannot be had.
+bool moveFireToLayout(FireState& state, FireLayout layout);
 
 // The paths themselves; those this build lacks are not defined.
 void propagateFrameReference(const PropagationFrame& frame);

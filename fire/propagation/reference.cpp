@@ -40,8 +40,9 @@ void propagateReference(uint32_t* buffer, int32_t width, int32_t height, int32_t
 }
 
 void propagateFrameReference(const PropagationFrame& f) {
-    propagateReference(f.buffer, f.width, f.height, f.fireDepth, f.rule);
-    copyRowsToHost(f.buffer, f.width, f.origin, f.pitch, 0, f.height);
+    const FireState& s = *f.fire;
+    propagateReference(s.fireBuffer, s.cachedWidth, s.cachedHeight, s.fireDepth, f.rule);
+    copyRowsToHost(s.fireBuffer, s.cachedWidth, f.origin, f.pitch, 0, s.cachedHeight);
 }
 
 }  // namespace brandolis

@@ -1,11 +1,12 @@
-// The row-by-row pass in portable C++: working rows, their spare cells, the
-// order of rows, and the plain kernel for a row.
+// The row-by-row pass in portable C++: the ring's roles for each row, the
+// spare cells, the order of rows, and the plain kernel for a row; the reload
+// and the move between layouts, which work on the same planes.
 #include "fire/propagation/rows.h"
 
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
+#include "fire/cell_heap.h"
 #include "fire/host_area.h"
 
 namespace brandolis {
@@ -13,15 +14,6 @@ namespace brandolis {
 namespace {
 
 uint64_t streamZerosFrom = streamZerosFromBytes;
-
-// Each plane row starts on a 64-byte boundary with room for its two spare
-// cells on either side.
-constexpr uint64_t planeAlignValues = 32;
-constexpr int planeCount = 12;  // four working rows of three planes each
-
-uint64_t planeStride(int32_t width) {
-    return (uint64_t(width) + 2 + planeAlignValues - 1) / planeAlignValues * planeAlignValues + planeAlignValues;
-}
 
 // One cell as the planes hold it.
 struct Split {
@@ -31,7 +23,6 @@ struct Split {
 Split split(uint32_t cell) {
     return {uint16_t((cell >> 16) & 0xFFu), uint16_t((cell >> 8) & 0xFFu), uint16_t(cell & 0xFFu)};
 }
-Split at(const PlaneRow& row, int32_t x) { return {row.red[x], row.green[x], row.blue[x]}; }
 void put(const PlaneRow& row, int32_t x, Split s) {
     row.red[x] = s.red;
     row.green[x] = s.green;
@@ -52,9 +43,18 @@ uint32_t meanCell(uint32_t redSum, uint32_t greenSum, uint32_t blueSum, Dominant
     return (uint32_t(mean.red) << 16) | (uint32_t(mean.green) << 8) | mean.blue;
 }
 
-// The seven-cell sum of one plane at column x.
-uint32_t sumOfSeven(uint16_t own, const uint16_t* below, const uint16_t* source, const uint16_t* previous, int32_t x) {
-    return uint32_t(own) + below[x] + source[x] + source[x - 1] + source[x - 2] + previous[x + 1] + previous[x + 2];
+// The seven-cell sum at column x of the planes `channel` values after each
+// row's red one.
+uint32_t sumOfSeven(const RowSpan& s, ptrdiff_t channel, int32_t x) {
+    const uint16_t* source = s.source + channel;
+    const uint16_t* previous = s.previous + channel;
+    return uint32_t(s.own[channel + x]) + s.below[channel + x] + source[x] + source[x - 1] + source[x - 2] +
+           previous[x + 1] + previous[x + 2];
+}
+
+ChannelSet channelsIn(uint32_t orOfCells) {
+    return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
+           ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
 }
 
 // A span of `cells` zeros to be written over `rows` rows of the pass. The
@@ -73,18 +73,24 @@ ZeroStream zeroStreamFor(uint32_t* first, uint64_t cells, int32_t rows) {
             (vectors + size_t(rows) - 1) / size_t(rows)};
 }
 
-// Zeros in the planes of `channels`, spare cells included.
-void clearPlanes(const PlaneRow& row, ChannelSet channels, int32_t width) {
-    const size_t bytes = (size_t(width) + 4) * sizeof(uint16_t);
-    if (channels & redChannel) std::memset(row.red - 2, 0, bytes);
-    if (channels & greenChannel) std::memset(row.green - 2, 0, bytes);
-    if (channels & blueChannel) std::memset(row.blue - 2, 0, bytes);
-}
-
 DominantLane dominantLaneFor(const CoolingRule& rule) {
     if (rule.dominantShift == 16) return DominantLane::red;
     if (rule.dominantShift == 8) return DominantLane::green;
     return DominantLane::blue;
+}
+
+PlaneRow slotOf(const FireState& s, int32_t slot) {
+    return {planeSlot(s, 0, slot), planeSlot(s, 1, slot), planeSlot(s, 2, slot)};
+}
+
+// Zeros in the ring's planes of `channels`, spare cells included: a channel
+// that was absent has stale planes, left from frames before it went.
+void clearRing(const FireState& s, ChannelSet channels) {
+    const size_t values = size_t(planeLeadValues) + size_t(ringSlotCount(s.fireDepth)) * size_t(planeStride(s.cachedWidth));
+    const size_t bytes = values * sizeof(uint16_t);
+    for (int channel = 0; channel < 3; ++channel) {
+        if (channels & (redChannel >> channel)) std::memset(planeSlot(s, channel, 0) - planeLeadValues, 0, bytes);
+    }
 }
 
 }  // namespace
@@ -93,28 +99,28 @@ void setStreamZerosFromBytesForTesting(uint64_t bytes) { streamZerosFrom = bytes
 
 void resetStreamZerosFromBytesForTesting() { streamZerosFrom = streamZerosFromBytes; }
 
-uint64_t propagationScratchCells(int32_t width) {
-    if (width < narrowestRowWidth) return 0;
-    const uint64_t values = planeCount * planeStride(width) + planeAlignValues - 1;
-    return (values + 1) / 2;  // two 16-bit values to a cell
-}
-
 ChannelSet rowKernelPlain(const RowSpan& s) {
+    uint32_t any = 0;
     for (int32_t x = 0; x < s.width; ++x) {
-        const Split own = split(s.cells[x]);
         Split mean;
-        s.cells[x] = s.host[x] = meanCell(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x),
-                                          sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x),
-                                          sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x),
-                                          s.dominant, s.threshold, mean);
-        put(s.below, x, mean);
-        put(s.ownPrevious, x, own);
+        const uint32_t cell = meanCell(sumOfSeven(s, 0, x), sumOfSeven(s, s.green, x), sumOfSeven(s, s.blue, x),
+                                       s.dominant, s.threshold, mean);
+        s.host[x] = cell;
+        s.out[x] = mean.red;
+        s.out[s.green + x] = mean.green;
+        s.out[s.blue + x] = mean.blue;
+        any |= cell;
     }
-    return allChannels;
+    return channelsIn(any);
 }
 
-void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) put(row, x, split(cells[x]));
+ChannelSet splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
+    uint32_t any = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        put(row, x, split(cells[x]));
+        any |= cells[x];
+    }
+    return channelsIn(any);
 }
 
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows) {
@@ -130,110 +136,171 @@ void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows
 }
 
 void propagateByRows(const PropagationFrame& f, const RowPath& path) {
-    if (f.width < narrowestRowWidth) {
+    // Areas one cell wide keep the packed layout and go to the reference.
+    if (f.fire->layout == FireLayout::packed) {
         propagateFrameReference(f);
         return;
     }
-    const int32_t w = f.width;
-    const int32_t top = f.height - f.fireDepth;  // the last destination row
+    FireState& s = *f.fire;
+    const int32_t w = s.cachedWidth;
+    const int32_t height = s.cachedHeight;
+    const int32_t depth = s.fireDepth;
+    const int32_t top = height - depth;  // the last destination row
     // Rows above the fire depth are never written after the FireBuffer is made
     // (and never reloaded, as a reload needs the depth to be the height): zeros.
     ZeroStream zeros{};
     const bool largeRows = top > 0 && uint64_t(w) * uint64_t(top) * sizeof(uint32_t) >= streamZerosFrom;
     const bool streamZeros =
-        largeRows && path.finishZeros != nullptr && f.fireDepth > 0 && (f.pitch == w || f.pitch == -int64_t(w));
+        largeRows && path.finishZeros != nullptr && depth > 0 && (f.pitch == w || f.pitch == -int64_t(w));
     if (streamZeros) zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1),
-                                           uint64_t(w) * uint64_t(top), f.fireDepth);
+                                           uint64_t(w) * uint64_t(top), depth);
     else if (largeRows) path.clearLargeRows(f.origin, f.pitch, w, top);
     else clearRowsPlain(f.origin, f.pitch, w, top);
-    if (f.fireDepth == 0) return;
+    if (depth == 0) return;
 
-    const uint64_t stride = planeStride(w);
-    const uintptr_t alignBytes = planeAlignValues * sizeof(uint16_t);
-    uint16_t* planes = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(f.scratch) + alignBytes - 1) &
-                                                   ~(alignBytes - 1));
-    auto row = [&](int k) {
-        auto plane = [&](int p) { return planes + size_t(uint64_t(3 * k + p) * stride + planeAlignValues); };
-        return PlaneRow{plane(0), plane(1), plane(2)};
-    };
-    // The four working rows change roles each row; the roles are pointers, so
-    // that the rows themselves stay where they are (a swapped copy on the stack
-    // is read back before its stores can be forwarded).
-    const PlaneRow rows[4] = {row(0), row(1), row(2), row(3)};
-    const PlaneRow* source = &rows[0];
-    const PlaneRow* below = &rows[1];
-    const PlaneRow* previous = &rows[2];
-    const PlaneRow* ownPrevious = &rows[3];
+    // Row k of the fire (row top + k) was in slot ringTop + k and goes into
+    // slot ringTop + k + 2, round the ring.
+    const int32_t ringSlots = ringSlotCount(depth);
+    // The slots' places are worked out once a frame, not once a row: the
+    // lookups through the FireState cost as much as a row's cells at 320 wide.
+    uint16_t* const red0 = planeSlot(s, 0, 0);
+    const ptrdiff_t stride = ptrdiff_t(planeStride(w));
+    const ptrdiff_t green = planeSlot(s, 1, 0) - red0;
+    const ptrdiff_t blue = planeSlot(s, 2, 0) - red0;
+    auto slot = [&](int32_t index) { return red0 + index * stride; };
+    auto back = [&](int32_t index) { return index == 0 ? ringSlots - 1 : index - 1; };
+    uint16_t* const seed = slot(ringSlots);
+    uint16_t* const floor = slot(ringSlots + 1);  // never written: zeros from the block's start
 
-    // The first destination row's source is the seed row, which the pass never
-    // writes (its new and previous values are the same); below it, the floor.
-    path.splitRow(f.buffer + size_t(f.height) * size_t(w), *source, w);
-    const size_t planeBytes = size_t(w) * sizeof(uint16_t);
-    for (uint16_t* PlaneRow::*plane : {&PlaneRow::red, &PlaneRow::green, &PlaneRow::blue}) {
-        std::memcpy(previous->*plane, source->*plane, planeBytes);
-        std::memset(below->*plane, 0, planeBytes);
-    }
-    // Left of column 0, by flat index: the previous values of row d's last two
-    // cells. Right of the last column: the new values of row d + 2's first two.
-    auto putLeftSpares = [&](const PlaneRow& plane, int32_t d) {
-        const uint32_t* cells = f.buffer + size_t(d) * size_t(w);
-        put(plane, -2, split(cells[w - 2]));
-        put(plane, -1, split(cells[w - 1]));
+    // The seed row is the first row's source, new and previous alike (the pass
+    // never writes it), and the second row's row below.
+    ChannelSet channels = s.channels | path.splitRow(seedRow(s), {seed, seed + green, seed + blue}, w);
+    if (!path.skipsAbsentChannels) channels = allChannels;
+    const ChannelSet arriving = channels & ~s.channels;
+    if (arriving != 0) clearRing(s, arriving);
+
+    // Left of column 0, by flat index: the previous values of the row's own
+    // last two cells. Right of the last column: the new values of the first
+    // two cells of the row below the source.
+    // Only the planes in use: the others are never read.
+    ptrdiff_t planes[3];
+    int planeCount = 0;
+    if (channels & redChannel) planes[planeCount++] = 0;
+    if (channels & greenChannel) planes[planeCount++] = green;
+    if (channels & blueChannel) planes[planeCount++] = blue;
+    auto putLeftSpares = [&](uint16_t* source, const uint16_t* own) {
+        for (int i = 0; i < planeCount; ++i) {
+            const ptrdiff_t p = planes[i];
+            source[p - 2] = own[p + w - 2];
+            source[p - 1] = own[p + w - 1];
+        }
     };
-    auto putRightSpares = [&](const PlaneRow& plane, const PlaneRow& rowBelow) {
-        put(plane, w, at(rowBelow, 0));
-        put(plane, w + 1, at(rowBelow, 1));
+    auto putRightSpares = [&](uint16_t* previous, const uint16_t* below) {
+        for (int i = 0; i < planeCount; ++i) {
+            const ptrdiff_t p = planes[i];
+            previous[p + w] = below[p];
+            previous[p + w + 1] = below[p + 1];
+        }
     };
-    putLeftSpares(*source, f.height - 1);
-    putRightSpares(*previous, *below);
+    // The ring slots of row k's previous and new values, k counting down.
+    int32_t previousIndex = (s.ringTop + depth - 1) % ringSlots;
+    int32_t newIndex = (previousIndex + 2) % ringSlots;
+    putLeftSpares(seed, slot(previousIndex));
+    putRightSpares(seed, floor);
 
     // Rows of the host's area that overlap (|pitch| < width) must end up as if
     // written in row order, top row first; this pass finishes them bottom row
-    // first. Then the kernels write each row over itself, and the rows are
-    // copied out in order afterwards.
+    // first, so they are written once more, in order, afterwards.
     const bool rowsOverlap = (f.pitch < 0 ? -int64_t(f.pitch) : int64_t(f.pitch)) < w;
 
     const DominantLane dominant = dominantLaneFor(f.rule);
     // Means never exceed 255, so any larger threshold cools every cell alike.
     const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
-    // The channels seen so far, bottom up: the seed row's, then each row's
-    // previous values as the row comes. A channel outside the set is 0 in every
-    // row done, and its planes were left alone.
-    auto channelsOfRow = [&](int32_t r) {
-        return path.rowChannels != nullptr ? path.rowChannels(f.buffer + size_t(r) * size_t(w), w) : allChannels;
-    };
-    ChannelSet channels = channelsOfRow(f.height);
-    // Each row's kernel tells of the next row's.
-    ChannelSet ahead = channelsOfRow(f.height - 1);
-    for (int32_t d = f.height - 1; d >= top; --d) {
-        uint32_t* cells = f.buffer + size_t(d) * size_t(w);
-        const ChannelSet arriving = ahead & ~channels;
-        if (arriving != 0) {
-            // The rows below have none of these channels: their planes hold 0,
-            // but for the source's left spares, which are this row's own cells.
-            for (const PlaneRow* row : {source, below, previous}) clearPlanes(*row, arriving, w);
-            putLeftSpares(*source, d);
-            channels |= arriving;
+    const RowKernel kernel = path.chooseKernel(dominant, channels, streamZeros, w);
+    ChannelSet written = 0;
+    // The rows above the bottom one: row k + 1's new and previous values, and
+    // row k + 2's new ones; below the fire, the seed row and the floor.
+    uint16_t* source = seed;
+    uint16_t* previous = seed;
+    uint16_t* below = floor;
+    for (int32_t k = depth - 1; k >= 0; --k) {
+        uint16_t* const own = slot(previousIndex);
+        uint16_t* const out = slot(newIndex);
+        previousIndex = back(previousIndex);
+        newIndex = back(newIndex);
+        // The next row's spares: its source is this row's out, its previous
+        // values this row's own, its row below this row's source.
+        if (k > 0) {
+            putLeftSpares(out, slot(previousIndex));
+            putRightSpares(own, source);
         }
-        // The next row's spares: its source is this row's `below`, its row
-        // below this row's source, its previous values this row's.
-        if (d > top) {
-            putLeftSpares(*below, d - 1);
-            putRightSpares(*ownPrevious, *source);
-        }
-        uint32_t* host = rowsOverlap ? cells : hostRow(f.origin, f.pitch, d);
-        const uint32_t* next = d > top ? cells - w : cells;
-        ahead = path.kernel({cells, host, *source, *below, *previous, *ownPrevious, w, dominant, threshold, channels, next,
-                             streamZeros ? &zeros : nullptr});
-        std::swap(source, below);
-        std::swap(previous, ownPrevious);
+        written |= kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, green, blue,
+                                w, dominant, threshold, channels, streamZeros ? &zeros : nullptr});
+        below = source;
+        source = out;
+        previous = own;
     }
+    s.ringTop = (s.ringTop + 2) % ringSlots;
+    // A kernel that reads every plane keeps them all up to date.
+    s.channels = path.skipsAbsentChannels ? written & channels : allChannels;
     if (streamZeros) path.finishZeros(zeros);
-    if (rowsOverlap) copyRowsToHost(f.buffer, w, f.origin, f.pitch, top, f.height);
+    if (rowsOverlap) {
+        for (int32_t r = top; r < height; ++r) {
+            uint32_t* host = hostRow(f.origin, f.pitch, r);
+            for (int32_t x = 0; x < w; ++x) host[x] = fireCell(s, r, x);
+        }
+    }
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelPlain, splitRowPlain, clearRowsPlain, nullptr, nullptr});
+    propagateByRows(frame, {[](DominantLane, ChannelSet, bool, int32_t) -> RowKernel { return rowKernelPlain; },
+                            splitRowPlain, clearRowsPlain, nullptr, false});
+}
+
+void reloadFromHost(FireState& s, const uint32_t* origin, int32_t pitch) {
+    const int32_t w = s.cachedWidth;
+    if (w == 0) return;
+    if (s.layout == FireLayout::packed) {
+        for (int32_t r = 0; r < s.cachedHeight; ++r) {
+            std::memcpy(s.fireBuffer + size_t(r) * size_t(w), hostRow(const_cast<uint32_t*>(origin), pitch, r),
+                        size_t(w) * sizeof(uint32_t));
+        }
+        return;
+    }
+    ChannelSet channels = 0;
+    for (int32_t r = 0; r < s.cachedHeight; ++r) {
+        channels |= splitRowPlain(hostRow(const_cast<uint32_t*>(origin), pitch, r), slotOf(s, ringSlotOfRow(s, r)), w);
+    }
+    s.channels = channels;
+}
+
+bool moveFireToLayout(FireState& s, FireLayout layout) {
+    if (s.layout == layout || s.fireBuffer == nullptr) {
+        s.layout = layout;
+        return true;
+    }
+    const uint64_t cells = fireBlockCells(layout, s.cachedWidth, s.cachedHeight);
+    if (cells > SIZE_MAX) return false;
+    FireState moved = s;
+    moved.layout = layout;
+    moved.ringTop = 0;
+    moved.channels = allChannels;
+    moved.fireBuffer = obtainCells(cells == 0 ? 1 : size_t(cells));
+    if (moved.fireBuffer == nullptr) return false;
+    const int32_t w = s.cachedWidth;
+    if (layout == FireLayout::packed) {
+        for (int32_t r = 0; r < s.rowCount; ++r)
+            for (int32_t x = 0; x < w; ++x) moved.fireBuffer[size_t(r) * size_t(w) + size_t(x)] = fireCell(s, r, x);
+    } else {
+        std::memcpy(seedRow(moved), seedRow(s), size_t(w) * sizeof(uint32_t));
+        for (int32_t r = s.cachedHeight - s.fireDepth; r < s.cachedHeight; ++r) {
+            const PlaneRow slot = slotOf(moved, ringSlotOfRow(moved, r));
+            for (int32_t x = 0; x < w; ++x) put(slot, x, split(fireCell(s, r, x)));
+        }
+    }
+    releaseCells(s.fireBuffer);
+    s = moved;
+    return true;
 }
 
 }  // namespace brandolis

@@ -1,20 +1,23 @@
-// The pass rearranged row by row, bottom to top: the working rows every
-// row-by-row path shares, and the kernel each path brings for a row.
+// The pass rearranged row by row, bottom to top, on the planes layout: the
+// order of rows and their roles in the ring, which every row-by-row path
+// shares, and the kernel each path brings for a row.
 //
 // In the defining column-by-column order, destination cell (d, x) sees the new
 // values of row d + 2 at x and of row d + 1 at x, x - 1 and x - 2, the previous
 // values of row d + 1 at x + 1 and x + 2, and its own previous value; nothing
 // else of row d. So row d can be computed all at once once rows d + 1 and d + 2
-// are done, provided the previous values of row d + 1 were kept aside before it
-// was overwritten.
+// are done, provided the previous values of row d + 1 are still there: the
+// ring keeps them, since row d's new values go into the slot of row d + 2's
+// previous ones, which no later row reads.
 //
 // Near the ends of a row the flat-index neighbours fall into other rows: left
 // of columns 0 and 1 lie the previous values of the last two cells of row d,
 // right of the last two columns the new values of the first two cells of row
 // d + 2. These four values are put into the two spare cells on each side of
-// the working rows, where a column's neighbours are read, so that every
-// column of every row is computed alike. They are put there one row ahead, so
-// that no vector load has to wait for the small stores that wrote them.
+// the source and previous slots, where a column's neighbours are read, so
+// that every column of every row is computed alike. They are put there one row
+// ahead, so that no vector load has to wait for the small stores that wrote
+// them.
 //
 // Vector files include this header for its types and constants only: an inline
 // function compiled there with wider instructions could be the copy the linker
@@ -25,15 +28,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fire/fire_state.h"
 #include "fire/propagation/propagation.h"
 
 namespace brandolis {
 
-// A row of cells split into one plane of 16-bit values per channel, so that a
-// sum of seven fits a lane and no lane needs masking. Bits 24-31 of a cell are
-// dropped by the split. Indices -2 to width + 1 exist; the four outside the
-// row are its spare cells. The working rows of a frame all have their green
-// plane the same distance after their red one, and their blue plane as far
+// One row of the fire as planes of 16-bit values, one per channel, so that a
+// sum of seven fits a lane and no lane needs masking. Indices -2 to width + 1
+// exist; the four outside the row are its spare cells. Every slot has its
+// green plane the same distance after its red one, and its blue plane as far
 // again: a kernel may reach every row's planes from its red ones.
 struct PlaneRow {
     uint16_t* red;
@@ -50,15 +53,6 @@ constexpr uint32_t coolMultiplier = 59966;
 // The dominant channel: the plane whose mean decides the cooling.
 enum class DominantLane { blue, green, red };
 
-// A set of channels, one bit each. A channel that is 0 in every cell a row
-// reads is 0 in every value the row gives, so a kernel may leave its planes
-// alone: the default fire, for one, has no blue at all.
-using ChannelSet = uint32_t;
-constexpr ChannelSet blueChannel = 1;
-constexpr ChannelSet greenChannel = 2;
-constexpr ChannelSet redChannel = 4;
-constexpr ChannelSet allChannels = redChannel | greenChannel | blueChannel;
-
 // Zeros for the rows above the fire go out with streaming stores, past the
 // caches, from this many bytes on. Below it they fit the last-level cache of
 // most CPUs, where memset is as fast or faster and leaves them in cache for
@@ -71,7 +65,7 @@ constexpr uint64_t streamZerosFromBytes = uint64_t(16) << 20;
 // The zeros of the rows above the fire, when these are one span of memory:
 // a path that takes them writes them a few vectors at each step of its rows,
 // with streaming stores, so that they go out while the fire is worked out and
-// leave the caches to the FireBuffer.
+// leave the caches to the fire's rows.
 struct ZeroStream {
     uint32_t* next;   // on a 32-byte boundary
     uint32_t* end;    // next + a multiple of 8
@@ -79,75 +73,79 @@ struct ZeroStream {
 };
 
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
-// cells of `source` (left) and `previous` (right) already filled.
+// cells of `source` (left) and `previous` (right) already filled. `out` is
+// never one of the rows read. Each row is given by its red plane; its green
+// and blue planes lie `green` and `blue` values further on, the same for
+// every row. (Plain pointers and offsets, as the kernels keep them: a struct
+// of planes per row, copied into place, had its halves stored apart and read
+// back whole, which stalled every row.)
 struct RowSpan {
-    uint32_t* cells;      // row d of the FireBuffer: previous values in, new values out
-    uint32_t* host;       // row d of the host's area, or `cells` again: new values out
-    PlaneRow source;      // new values of row d + 1, read at x, x - 1, x - 2
-    PlaneRow below;       // new values of row d + 2, read at x; receives row d's new values at x
-    PlaneRow previous;    // previous values of row d + 1, read at x + 1, x + 2
-    PlaneRow ownPrevious; // receives row d's previous values at x
+    uint32_t* host;            // row d of the host's area: new values out, packed
+    const uint16_t* own;       // previous values of row d, read at x
+    const uint16_t* source;    // new values of row d + 1, read at x, x - 1, x - 2
+    const uint16_t* below;     // new values of row d + 2, read at x
+    const uint16_t* previous;  // previous values of row d + 1, read at x + 1, x + 2
+    uint16_t* out;             // receives row d's new values at x
+    ptrdiff_t green;
+    ptrdiff_t blue;
     int32_t width;
     DominantLane dominant;
     uint32_t threshold;  // a dominant mean below this cools; at most 256
     // The channels that may be other than 0 in this row's inputs. The planes
-    // of the others hold anything: a kernel that reads them must be given
-    // allChannels.
+    // of the others hold anything, and are neither read nor written: a kernel
+    // that reads them is given allChannels.
     ChannelSet channels;
-    // The next row's cells (row d - 1, or `cells` again for the last row),
-    // which a kernel that leaves absent channels alone looks over as it goes.
-    const uint32_t* next;
     // The zeros still to write, or nullptr; a kernel writes up to `perRow`
     // vectors of them and moves `next` on.
     ZeroStream* zeros;
 };
 
-// Column x's inputs are read before anything is written at x; `cells` and
-// `below` are rewritten in place, column by column. Returns the channels
-// present in `next` among those outside `span.channels`, or allChannels for a
-// kernel that does not look.
+// Returns the channels that are other than 0 in the row it wrote, or more.
 using RowKernel = ChannelSet (*)(const RowSpan& span);
 
-// Splits `width` packed cells into a row's planes.
-using SplitRowFn = void (*)(const uint32_t* cells, const PlaneRow& row, int32_t width);
+// The kernel for every row of a frame: its dominant channel, its channels,
+// whether it writes zeros and the width are the same for all of them, so the
+// choice is made once a frame.
+using ChooseKernelFn = RowKernel (*)(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width);
+
+// Splits `width` packed cells into a row's planes, all three; bits 24-31 are
+// dropped. Returns the channels other than 0 among the cells.
+using SplitRowFn = ChannelSet (*)(const uint32_t* cells, const PlaneRow& row, int32_t width);
 
 // Writes zeros into `rows` host rows from row 0, `width` pixels each.
 using ClearRowsFn = void (*)(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
-
-// The channels that are not 0 in `width` packed cells.
-using RowChannelsFn = ChannelSet (*)(const uint32_t* cells, int32_t width);
 
 // Writes what the kernels left of a ZeroStream, and makes all of its stores
 // visible before the frame returns.
 using FinishZerosFn = void (*)(ZeroStream& zeros);
 
-// What a row-by-row path brings of its own. A path whose kernel leaves absent
-// channels alone brings `rowChannels` for the first rows; without it every row
-// is given allChannels.
+// What a row-by-row path brings of its own.
 struct RowPath {
-    RowKernel kernel;
+    ChooseKernelFn chooseKernel;
     SplitRowFn splitRow;
     // How the path zeroes rows above the fire that take streamZerosFromBytes
     // or more; smaller ones always go to clearRowsPlain.
     ClearRowsFn clearLargeRows;
-    RowChannelsFn rowChannels;
     // A path whose kernel writes a ZeroStream brings `finishZeros`, and large
     // rows that are one span go out during the pass; otherwise they are
     // cleared before it.
     FinishZerosFn finishZeros;
+    // Whether the kernel leaves absent channels alone at this frame's width;
+    // if not, every channel is kept in every frame.
+    bool skipsAbsentChannels;
 };
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat
 // neighbours two places away are two rows away; that goes to the reference.
 constexpr int32_t narrowestRowWidth = 2;
 
-// The whole pass, row by row, with the path's pieces.
+// The whole pass, row by row, with the path's pieces, on the planes layout.
 void propagateByRows(const PropagationFrame& frame, const RowPath& path);
 
 // The portable pieces: the model for the vector ones, and what they hand rows
 // too short for a vector to.
 ChannelSet rowKernelPlain(const RowSpan& span);
-void splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width);
+ChannelSet splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width);
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 
 }  // namespace brandolis

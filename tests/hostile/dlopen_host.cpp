@@ -70,13 +70,14 @@ void expectWorkedExample(const ModuleRecord* m) {
     check(same, "the ordinary frame after the big one is the first frame of a fresh fire");
 }
 
-// 8192 x 8192: a FireBuffer of 256 MiB. The host's rows all lie on one row of
-// memory (pitch 0), which the host owns, so the area itself costs 32 KiB.
+// 262,144 x 100: a fire of 100 rows, which takes about 156 MiB as planes and
+// 102 MiB as packed cells. The host's rows all lie on one row of memory
+// (pitch 0), which the host owns, so the area itself costs 1 MiB.
 int bigFrame(const ModuleRecord* m, bool expectDrawn) {
-    constexpr int32_t side = 8192;
-    std::vector<uint32_t> row(side, 0xFF000000u);
+    constexpr int32_t width = 262144, height = 100;
+    std::vector<uint32_t> row(width, 0xFF000000u);
     m->start();
-    check(m->drawFrame(row.data(), side, side, 0, levels(255).data()) == 1, "big frame returns 1");
+    check(m->drawFrame(row.data(), width, height, 0, levels(255).data()) == 1, "big frame returns 1");
     bool untouched = true, drawn = true;
     for (uint32_t pixel : row) {
         untouched &= pixel == 0xFF000000u;

@@ -1,5 +1,6 @@
-// Frames allocate nothing on any path: the working rows live in the FireBuffer's
-// own block, obtained once per size. Counts the module's cell requests and
+// Frames allocate nothing on any path: everything a path works with lives in
+// the FireBuffer's own block, obtained once per size (and once more when a
+// path of the other layout is forced). Counts the module's cell requests and
 // every operator new in the program while frames run.
 #include <gtest/gtest.h>
 
@@ -67,27 +68,32 @@ TEST_P(FramesAllocateNothing, AcrossGapsReloadsColourAndPathChanges) {
     HostArea area(333, 230, 340);
     area.draw(quiet.data());
     ASSERT_EQ(CellRequests::sizes.size(), 1u);
-    // The working rows come in the same request as the FireBuffer.
-    EXPECT_EQ(CellRequests::sizes[0], size_t(333 * 232 + fireStepScratchCells(333) + cellAlignmentSlack));
+    // Everything the path works with comes in the one request.
+    const FireLayout layout = propagationLayout(GetParam(), 333);
+    EXPECT_EQ(CellRequests::sizes[0], size_t(fireBlockCells(layout, 333, 230) + cellAlignmentSlack));
 
+    // A path forced between frames may work on the other layout: the fire
+    // moves into a block of that layout then, and only then.
+    size_t moves = 0;
     countingNew = true;
     for (int frame = 0; frame < 24; ++frame) {
         setColourSettingsForTesting(colours[frame % 3]);
-        // Any path may take over between frames: the block fits them all.
         if (frame % 4 == 3) setPropagationPathForTesting(PropagationPath::reference);
         if (frame % 4 == 0) setPropagationPathForTesting(GetParam());
+        if (frame % 4 == 3 || (frame % 4 == 0 && frame > 0)) moves += layout != FireLayout::packed;
         advanceClock(frame % 5 == 4 ? 250 : 20);
         area.draw(frame % 2 ? loud.data() : quiet.data());
     }
     countingNew = false;
     EXPECT_EQ(newCalls.exchange(0), 0) << "operator new during frames";
-    EXPECT_EQ(CellRequests::sizes.size(), 1u);
+    EXPECT_EQ(CellRequests::sizes.size(), 1 + moves);
+    setPropagationPathForTesting(GetParam());
 
     // A new size takes exactly one new block; its frames again take nothing.
     HostArea wide(1000, 90, 1000);  // more than 76,800 pixels: fire depth 80
     wide.draw(loud.data());
-    ASSERT_EQ(CellRequests::sizes.size(), 2u);
-    EXPECT_EQ(CellRequests::sizes[1], size_t(1000 * 92 + fireStepScratchCells(1000) + cellAlignmentSlack));
+    ASSERT_EQ(CellRequests::sizes.size(), 2 + moves);
+    EXPECT_EQ(CellRequests::sizes.back(), size_t(fireBlockCells(layout, 1000, 90) + cellAlignmentSlack));
     countingNew = true;
     for (int frame = 0; frame < 6; ++frame) {
         advanceClock(frame % 2 ? 250 : 20);
@@ -95,7 +101,7 @@ TEST_P(FramesAllocateNothing, AcrossGapsReloadsColourAndPathChanges) {
     }
     countingNew = false;
     EXPECT_EQ(newCalls.exchange(0), 0) << "operator new during frames";
-    EXPECT_EQ(CellRequests::sizes.size(), 2u);
+    EXPECT_EQ(CellRequests::sizes.size(), 2 + moves);
 }
 
 std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {

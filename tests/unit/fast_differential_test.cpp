@@ -161,11 +161,7 @@ std::vector<Snapshot> play(const Scenario& s, PropagationPath path) {
         advanceClock(f.pauseMs);
         const auto data = frameDataWithLevels(f.first, f.second);
         area.draw(data.data());
-        const FireState& state = fireState();
-        const uint32_t* cells = state.fireBuffer;
-        const size_t cellCount = size_t(state.rowCount) * size_t(state.cachedWidth);
-        snapshots.push_back({area.words, std::vector<uint32_t>(cells, cells + (cells ? cellCount : 0)),
-                             fireRandomState()});
+        snapshots.push_back({area.words, fireBufferCells(), fireRandomState()});
     }
     return snapshots;
 }

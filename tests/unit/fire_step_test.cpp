@@ -58,6 +58,15 @@ TEST(FireStepIgnition, LimitTable) {
         for (int n = 0; n < 4; ++n) EXPECT_EQ(ignitionLimit(n, biases[b]), limits[b][n]) << biases[b] << " n=" << n;
 }
 
+// A packed FireBuffer of height 0: `cells` is its seed row.
+FireState seedRowOnly(int32_t width, uint32_t* cells) {
+    FireState state{};
+    state.cachedWidth = width;
+    state.rowCount = 2;
+    state.fireBuffer = cells;
+    return state;
+}
+
 // The branch-free ignition against the column-by-column definition: the same
 // seed row and the same random state after every frame. A custom colour of 0
 // ignites cells that stay 0, which count as out for their right neighbour.
@@ -74,8 +83,8 @@ TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
                 std::vector<uint32_t> fast(static_cast<size_t>(width));
                 for (uint32_t& cell : fast) cell = rng() % 3 == 0 ? 0 : rng() & 0xFFFFFF;
                 std::vector<uint32_t> defined = fast;
-                FireState fastState{width, 0, 2, fast.data(), 0, {}, {}};
-                FireState definedState{width, 0, 2, defined.data(), 0, {}, {}};
+                FireState fastState = seedRowOnly(width, fast.data());
+                FireState definedState = seedRowOnly(width, defined.data());
                 const uint32_t start = rng();
                 uint32_t fastRandom = start, definedRandom = start;
                 for (int frame = 0; frame < 4; ++frame) {
@@ -144,9 +153,12 @@ TEST_P(FireStepTest, FirstFrame16x4) {
         for (int32_t x = 0; x < 16; ++x) {
             EXPECT_EQ(area.at(r, x), firstFrame16x4Red[r][x] << 16) << r << "," << x;
         }
-    const uint32_t* seed = fireState().fireBuffer + 4 * 16;
+    const std::vector<uint32_t> cells = fireBufferCells();
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(cells[size_t(r * 16 + x)], firstFrame16x4Red[r][x] << 16) << r << "," << x;
+    const uint32_t* seed = cells.data() + 4 * 16;
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(seed[x], x == 5 ? 0xff0000u : 0u) << x;
-    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(fireState().fireBuffer[5 * 16 + x], 0u) << "floor " << x;
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(cells[size_t(5 * 16 + x)], 0u) << "floor " << x;
 }
 
 TEST_P(FireStepTest, FirstFrame16x4Cooled) {
@@ -165,7 +177,7 @@ TEST_P(FireStepTest, EightByOneSequence) {
     for (size_t frame = 0; frame < seedRow8x1.size(); ++frame) {
         advanceClock(20);
         area.draw(data.data());
-        const uint32_t* seed = fireState().fireBuffer + 8;
+        const uint32_t* seed = seedRow(fireState());
         for (int32_t x = 0; x < 8; ++x) {
             const uint32_t expected = x >= 2 && x <= 5 ? seedRow8x1[frame][size_t(x - 2)] : 0u;
             EXPECT_EQ(seed[x], expected) << "frame " << frame + 1 << " column " << x;
@@ -187,7 +199,7 @@ TEST_P(FireStepTest, CustomColourTakesEveryIgnition) {
     for (int frame = 0; frame < 10; ++frame) {
         advanceClock(20);
         area.draw(data.data());
-        const uint32_t* seed = fireState().fireBuffer + 3 * 40;
+        const uint32_t* seed = seedRow(fireState());
         for (int32_t x = 0; x < 40; ++x) EXPECT_TRUE(seed[x] == 0 || seed[x] == 0x0A141Eu) << x;
     }
 }
@@ -204,7 +216,7 @@ TEST_P(FireStepTest, NarrowAreas) {
         for (int frame = 0; frame < 50; ++frame) {
             advanceClock(20);
             area.draw(data.data());
-            const uint32_t* seed = fireState().fireBuffer + 3 * width;
+            const uint32_t* seed = seedRow(fireState());
             for (int32_t x = 0; x < width; ++x) {
                 const bool visited = width == 5 && x == 2;
                 EXPECT_TRUE(seed[x] == 0 || (visited && seed[x] == 0xff0000u)) << width << " col " << x;
@@ -249,7 +261,8 @@ TEST_P(FireStepTest, HostHighBitsChangeNothing) {
                 EXPECT_EQ(area.at(r, x) >> 24, 0u);
                 pictures[variant].push_back(area.at(r, x));
             }
-        for (int32_t i = 0; i < 13 * 8; ++i) EXPECT_EQ(fireState().fireBuffer[i] >> 24, 0u) << i;
+        const std::vector<uint32_t> cells = fireBufferCells();
+        for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i] >> 24, 0u) << i;
     }
     EXPECT_EQ(pictures[0], pictures[1]);
 }

@@ -6,6 +6,7 @@
 
 #include "fire/cell_heap.h"
 #include "fire/fire_step.h"
+#include "fire/propagation/propagation.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {
@@ -153,23 +154,14 @@ TEST_F(DriverTest, NegativeSizeTouchesNothing) {
     HostArea area(16, 4, 16);
     area.draw(data.data());
     const FireState before = fireState();
-    const auto cells = std::vector<uint32_t>(before.fireBuffer, before.fireBuffer + 16 * 6);
+    const auto cells = fireBufferCells();
     const auto host = area.words;
     advanceClock(500);
     for (auto [w, h] : {std::pair{-1, 4}, {16, -1}, {-5, -5}, {INT32_MIN, INT32_MIN}}) {
         EXPECT_EQ(drawFrame(area.origin, w, h, 16, data.data()), 1);
     }
-    const FireState& after = fireState();
-    EXPECT_EQ(after.cachedWidth, before.cachedWidth);
-    EXPECT_EQ(after.cachedHeight, before.cachedHeight);
-    EXPECT_EQ(after.rowCount, before.rowCount);
-    EXPECT_EQ(after.fireBuffer, before.fireBuffer);
-    EXPECT_EQ(after.fireDepth, before.fireDepth);
-    EXPECT_EQ(after.frameStart.seconds, before.frameStart.seconds);
-    EXPECT_EQ(after.frameStart.milliseconds, before.frameStart.milliseconds);
-    EXPECT_EQ(after.lastFrameEnd.seconds, before.lastFrameEnd.seconds);
-    EXPECT_EQ(after.lastFrameEnd.milliseconds, before.lastFrameEnd.milliseconds);
-    EXPECT_EQ(std::vector<uint32_t>(before.fireBuffer, before.fireBuffer + 16 * 6), cells);
+    EXPECT_TRUE(fireState() == before) << "a field of the FireState changed";
+    EXPECT_EQ(fireBufferCells(), cells);
     EXPECT_EQ(area.words, host);
 }
 
@@ -214,7 +206,7 @@ TEST_F(DriverTest, FailedAllocationSkipsTheFrameAndRetries) {
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.draw(data.data()), 1);
     EXPECT_EQ(area.words, host);
-    const size_t block = size_t(16 * 6 + fireStepScratchCells(16) + cellAlignmentSlack);
+    const size_t block = size_t(fireBlockCells(propagationLayoutInUse(16), 16, 4) + cellAlignmentSlack);
     EXPECT_EQ(Requests::cells, (std::vector<size_t>{block, block}));  // tried again
     EXPECT_EQ(fireState().fireBuffer, nullptr);
     EXPECT_EQ(fireState().cachedWidth, 0);
@@ -241,9 +233,10 @@ TEST_F(DriverTest, CellCountDoesNotWrap) {
     EXPECT_EQ(drawFrame(area.origin, 70000, 70000, 4, data.data()), 1);
     EXPECT_EQ(drawFrame(area.origin, INT32_MAX, INT32_MAX - 2, 4, data.data()), 1);
     EXPECT_EQ(area.words, host);
+    EXPECT_EQ(fireBlockCells(FireLayout::packed, 70000, 70000), uint64_t(70000) * 70002);
     if constexpr (sizeof(size_t) == 8) {
         ASSERT_GE(Requests::cells.size(), 1u);
-        EXPECT_GE(Requests::cells[0], size_t(70000) * 70002);
+        EXPECT_EQ(Requests::cells[0], fireBlockCells(propagationLayoutInUse(70000), 70000, 70000) + cellAlignmentSlack);
     }
     EXPECT_EQ(fireState().fireBuffer, nullptr);
 }

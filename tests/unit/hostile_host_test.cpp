@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fire/fire_step.h"
+#include "fire/propagation/propagation.h"
 #include "fire_examples.h"
 #include "guarded_pages.h"
 #include "module_fixture.h"
@@ -252,7 +253,7 @@ TEST_F(HostileHost, CellCountsBeyondThirtyTwoBits) {
             EXPECT_EQ(drawFrame(nowhere.origin, w, h, 4, data.data()), 1) << w << "x" << h;
         }
         EXPECT_EQ(fireRandomState(), 1u) << "a refused frame drew from FireRandom";
-        const uint64_t cells = uint64_t(w) * (uint64_t(h) + 2) + fireStepScratchCells(w) + cellAlignmentSlack;
+        const uint64_t cells = fireBlockCells(propagationLayoutInUse(w), w, h) + cellAlignmentSlack;
         if (cells <= SIZE_MAX / sizeof(uint32_t)) {  // a byte count the heap can be asked for
             ASSERT_EQ(Recorder::requests.size(), 2u) << w << "x" << h;
             for (size_t request : Recorder::requests) EXPECT_EQ(request, cells) << w << "x" << h;

@@ -71,6 +71,17 @@ struct HostArea {
     uint32_t* origin;
 };
 
+// Every cell of the FireBuffer as defined, row-major, rebuilt from the layout
+// the FireState keeps it in; empty when there is no buffer.
+inline std::vector<uint32_t> fireBufferCells() {
+    const FireState& s = fireState();
+    std::vector<uint32_t> cells;
+    if (s.fireBuffer == nullptr) return cells;
+    for (int32_t r = 0; r < s.rowCount; ++r)
+        for (int32_t x = 0; x < s.cachedWidth; ++x) cells.push_back(fireCell(s, r, x));
+    return cells;
+}
+
 // A zeroed FrameData; level arrays filled with `level`.
 inline std::vector<uint8_t> frameDataWithLevels(uint8_t first, uint8_t second) {
     std::vector<uint8_t> data(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);

@@ -95,13 +95,21 @@ TEST(PropagationPaths, ForcingAPath) {
     resetPropagationPathForTesting();
 }
 
-// Every path keeps its working space in the same amount after the FireBuffer
-// (four rows of three 16-bit planes),
-// so forcing another path between frames needs no new block.
-TEST(PropagationPaths, ScratchCoversFourSplitRowsFromWidthTwo) {
-    for (int32_t width : {0, 1}) EXPECT_EQ(propagationScratchCells(width), 0u) << width;
-    for (int32_t width : {2, 16, 17, 320, 3840, INT32_MAX})
-        EXPECT_GE(propagationScratchCells(width), 12 * (uint64_t(width) + 4) / 2) << width;
+// The reference works on the packed FireBuffer, and so does every path for
+// areas one cell wide; the others keep only the fire's rows, as planes, which
+// for a large area is a small part of the packed FireBuffer.
+TEST(PropagationPaths, LayoutsByPathAndWidth) {
+    for (PropagationPath path : allPropagationPaths) {
+        for (int32_t width : {0, 1, 2, 17, 3840}) {
+            const bool planes = path != PropagationPath::reference && width >= 2;
+            EXPECT_EQ(propagationLayout(path, width), planes ? FireLayout::planes : FireLayout::packed)
+                << propagationPathName(path) << " at width " << width;
+        }
+    }
+    EXPECT_EQ(fireBlockCells(FireLayout::packed, 3840, 2160), 3840u * 2162u);
+    const uint64_t planeBytes = fireBlockCells(FireLayout::planes, 3840, 2160) * sizeof(uint32_t);
+    EXPECT_GT(planeBytes, 3u * 102 * 3840 * sizeof(uint16_t)) << "three channels of the fire's 100 rows and two more";
+    EXPECT_LT(planeBytes, 2600000u);
 }
 
 // Rows above the fire depth are black on every path, and the rows of a host
@@ -120,7 +128,7 @@ TEST_P(EveryPath, RowsAboveTheDepthAndOverlappingRows) {
     resetFireStateForTesting();
     HostArea overlapping(12, 6, 5);
     overlapping.draw(data.data());
-    const uint32_t* cells = fireState().fireBuffer;
+    const std::vector<uint32_t> cells = fireBufferCells();
     for (int32_t r = 0; r < 6; ++r) {
         // Where row r + 1 starts inside row r, row r + 1 wins.
         for (int32_t x = 0; x < 12; ++x) {
@@ -156,9 +164,8 @@ std::vector<std::vector<uint32_t>> drawArrival(const Arrival& a, PropagationPath
     auto draw = [&](uint32_t pauseMs) {
         advanceClock(pauseMs);
         area.draw(data.data());
-        const FireState& state = fireState();
         frames.push_back(area.words);
-        frames.emplace_back(state.fireBuffer, state.fireBuffer + size_t(state.rowCount) * size_t(state.cachedWidth));
+        frames.push_back(fireBufferCells());
     };
     draw(20);
     draw(20);

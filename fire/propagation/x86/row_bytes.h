@@ -1,9 +1,9 @@
-// A row's pointers as the AVX2 and AVX-512 kernels keep them: plain values,
-// so that they stay in registers (stores through them cannot be taken to
-// change them), with the working rows given by their red planes. Every working
-// row has its green and blue planes the same distances further on, so one
-// index for each channel reaches all four rows, and a loop needs three index
-// registers rather than twelve pointers.
+// A row's slots as the vector kernels keep them: plain values, so that they
+// stay in registers (stores through them cannot be taken to change them), with
+// the slots given by their red planes. Every slot has its green and blue
+// planes the same distances further on, so one offset for each channel
+// reaches all five slots, and a loop needs three offsets rather than fifteen
+// pointers.
 //
 // The functions here have internal linkage: each kernel file gets a copy of
 // its own, compiled with its own instructions, and no copy is shared with the
@@ -18,29 +18,29 @@
 namespace brandolis {
 
 struct RowBytes {
-    uint32_t* cells;
     uint32_t* host;
+    const char* own;
     const char* source;
-    char* below;
+    const char* below;
     const char* previous;
-    char* ownPrevious;
-    ptrdiff_t green;  // bytes from a working row's red plane to its green one
+    char* out;
+    ptrdiff_t green;  // bytes from a slot's red plane to its green one
     ptrdiff_t blue;   // and to its blue one
 };
 
 [[gnu::always_inline]] static inline RowBytes rowBytesOf(const RowSpan& span) {
     auto bytes = [](const uint16_t* p) { return reinterpret_cast<const char*>(p); };
-    return {span.cells,
-            span.host,
-            bytes(span.source.red),
-            reinterpret_cast<char*>(span.below.red),
-            bytes(span.previous.red),
-            reinterpret_cast<char*>(span.ownPrevious.red),
-            bytes(span.source.green) - bytes(span.source.red),
-            bytes(span.source.blue) - bytes(span.source.red)};
+    return {span.host,
+            bytes(span.own),
+            bytes(span.source),
+            bytes(span.below),
+            bytes(span.previous),
+            reinterpret_cast<char*>(span.out),
+            span.green * ptrdiff_t(sizeof(uint16_t)),
+            span.blue * ptrdiff_t(sizeof(uint16_t))};
 }
 
-// Where column x of a channel's plane lies from its row's red plane.
+// Where column x of a channel's plane lies from its slot's red plane.
 [[gnu::always_inline]] static inline ptrdiff_t columnOffset(int32_t x, ptrdiff_t channel) {
     return ptrdiff_t(x) * ptrdiff_t(sizeof(uint16_t)) + channel;
 }
@@ -50,5 +50,7 @@ struct RowBytes {
     return ((orOfCells & 0xFF0000u) != 0 ? redChannel : 0) | ((orOfCells & 0x00FF00u) != 0 ? greenChannel : 0) |
            ((orOfCells & 0x0000FFu) != 0 ? blueChannel : 0);
 }
+
+static constexpr bool has(ChannelSet set, ChannelSet channel) { return (set & channel) != 0; }
 
 }  // namespace brandolis

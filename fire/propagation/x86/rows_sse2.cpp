@@ -1,12 +1,16 @@
 // The row-by-row pass eight cells at a time with SSE2, which every x86-64 CPU
-// has: the scheme of the AVX2 kernel on 128-bit vectors, with the byte
-// shuffles and blends SSE2 lacks spelled out in shifts, packs and masks.
+// has (and which wasm SIMD takes through emscripten's SSE2 headers): one
+// vector of eight 16-bit lanes to a channel, the neighbours as unaligned loads,
+// and the byte shuffles and blends SSE2 lacks spelled out in shifts, packs and
+// masks.
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
+#include "fire/propagation/x86/row_bytes.h"
 
 namespace brandolis {
 
@@ -28,28 +32,6 @@ Constants constantsFor(uint32_t threshold) {
             _mm_set1_epi16(short(threshold))};
 }
 
-struct Channels {
-    __m128i red;
-    __m128i green;
-    __m128i blue;
-};
-
-struct Eight {
-    __m128i cellsLow;
-    __m128i cellsHigh;
-    Channels mean;
-    Channels own;
-};
-
-struct Rows {
-    uint32_t* cells;
-    uint32_t* host;
-    PlaneRow source;
-    PlaneRow below;
-    PlaneRow previous;
-    PlaneRow ownPrevious;
-};
-
 BRANDOLIS_KERNEL_PART __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 BRANDOLIS_KERNEL_PART void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
@@ -60,19 +42,13 @@ BRANDOLIS_KERNEL_PART __m128i channelOf(__m128i first, __m128i second, int shift
                            _mm_and_si128(_mm_srli_epi32(second, shift), k.low8));
 }
 
-BRANDOLIS_KERNEL_PART void packEight(const Channels& m, __m128i& low, __m128i& high) {
-    // Blue and green share a 16-bit lane; interleaved with red (whose upper
-    // byte is 0), each pair of lanes is one cell.
-    const __m128i blueGreen = _mm_or_si128(m.blue, _mm_slli_epi16(m.green, 8));
-    low = _mm_unpacklo_epi16(blueGreen, m.red);
-    high = _mm_unpackhi_epi16(blueGreen, m.red);
-}
-
-BRANDOLIS_KERNEL_PART __m128i sumOfSeven(__m128i own, const uint16_t* below, const uint16_t* source,
-                                         const uint16_t* previous, int32_t x) {
-    const __m128i vertical = _mm_add_epi16(own, load(below + x));
-    const __m128i left = _mm_add_epi16(load(source + x), _mm_add_epi16(load(source + x - 1), load(source + x - 2)));
-    const __m128i right = _mm_add_epi16(load(previous + x + 1), load(previous + x + 2));
+// The sums of seven of one channel, `at` being column x's offset in its planes.
+BRANDOLIS_KERNEL_PART __m128i sumOfSeven(const RowBytes& s, ptrdiff_t at) {
+    constexpr ptrdiff_t cell = sizeof(uint16_t);
+    const __m128i vertical = _mm_add_epi16(load(s.own + at), load(s.below + at));
+    const __m128i left =
+        _mm_add_epi16(load(s.source + at), _mm_add_epi16(load(s.source + at - cell), load(s.source + at - 2 * cell)));
+    const __m128i right = _mm_add_epi16(load(s.previous + at + cell), load(s.previous + at + 2 * cell));
     return _mm_add_epi16(_mm_add_epi16(vertical, left), right);
 }
 
@@ -80,85 +56,95 @@ BRANDOLIS_KERNEL_PART __m128i select(__m128i mask, __m128i whenSet, __m128i othe
     return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
 }
 
-template <DominantLane dominant>
-BRANDOLIS_KERNEL_PART Eight computeEight(const Rows& s, int32_t x, const Constants& k) {
-    const __m128i first = load(s.cells + x), second = load(s.cells + x + 4);
-    const Channels own{channelOf(first, second, 16, k), channelOf(first, second, 8, k), channelOf(first, second, 0, k)};
-    Channels m{
-        _mm_mulhi_epu16(sumOfSeven(own.red, s.below.red, s.source.red, s.previous.red, x), k.meanFactor),
-        _mm_mulhi_epu16(sumOfSeven(own.green, s.below.green, s.source.green, s.previous.green, x), k.meanFactor),
-        _mm_mulhi_epu16(sumOfSeven(own.blue, s.below.blue, s.source.blue, s.previous.blue, x), k.meanFactor),
+// Eight cells at column x: their planes into `out`, packed into the host's
+// row; returns the packed cells or'ed together. A channel outside `channels`
+// is 0 throughout: its sums are not formed and its planes neither read nor
+// written.
+template <DominantLane dominant, ChannelSet channels>
+BRANDOLIS_KERNEL_PART __m128i eightAt(const RowBytes& s, int32_t x, const Constants& k) {
+    const __m128i zero = _mm_setzero_si128();
+    auto mean = [&](ChannelSet channel, ptrdiff_t plane) {
+        if (!has(channels, channel)) return zero;
+        return _mm_mulhi_epu16(sumOfSeven(s, columnOffset(x, plane)), k.meanFactor);
     };
-    const __m128i decides = dominant == DominantLane::red ? m.red : dominant == DominantLane::green ? m.green : m.blue;
+    __m128i red = mean(redChannel, 0), green = mean(greenChannel, s.green), blue = mean(blueChannel, s.blue);
+    const __m128i decides = dominant == DominantLane::red ? red : dominant == DominantLane::green ? green : blue;
     const __m128i cools = _mm_cmpgt_epi16(k.threshold, decides);
-    m.red = select(cools, _mm_mulhi_epu16(m.red, k.coolFactor), m.red);
-    m.green = select(cools, _mm_mulhi_epu16(m.green, k.coolFactor), m.green);
-    m.blue = select(cools, _mm_mulhi_epu16(m.blue, k.coolFactor), m.blue);
-    Eight out;
-    packEight(m, out.cellsLow, out.cellsHigh);
-    out.mean = m;
-    out.own = own;
-    return out;
+    auto finish = [&](ChannelSet channel, __m128i& m, ptrdiff_t plane) {
+        if (!has(channels, channel)) return;
+        m = select(cools, _mm_mulhi_epu16(m, k.coolFactor), m);
+        store(s.out + columnOffset(x, plane), m);
+    };
+    finish(redChannel, red, 0);
+    finish(greenChannel, green, s.green);
+    finish(blueChannel, blue, s.blue);
+    // Blue and green share a 16-bit lane; interleaved with red (whose upper
+    // byte is 0), each pair of lanes is one cell.
+    const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
+    const __m128i low = _mm_unpacklo_epi16(blueGreen, red);
+    const __m128i high = _mm_unpackhi_epi16(blueGreen, red);
+    store(s.host + x, low);
+    store(s.host + x + 4, high);
+    return _mm_or_si128(low, high);
 }
 
-BRANDOLIS_KERNEL_PART void storePlanes(const PlaneRow& row, int32_t x, const Channels& c) {
-    store(row.red + x, c.red);
-    store(row.green + x, c.green);
-    store(row.blue + x, c.blue);
+BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m128i any) {
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0x4E));
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0xB1));
+    return channelsIn(uint32_t(_mm_cvtsi128_si32(any)));
 }
 
-BRANDOLIS_KERNEL_PART void storeEight(const Rows& s, int32_t x, const Eight& e) {
-    store(s.cells + x, e.cellsLow);
-    store(s.cells + x + 4, e.cellsHigh);
-    store(s.host + x, e.cellsLow);
-    store(s.host + x + 4, e.cellsHigh);
-    storePlanes(s.below, x, e.mean);
-    storePlanes(s.ownPrevious, x, e.own);
-}
-
-template <DominantLane dominant>
-void rowEight(const RowSpan& span) {
-    if (span.width < 8) {
-        rowKernelPlain(span);
-        return;
-    }
-    const Rows s{span.cells, span.host, span.source, span.below, span.previous, span.ownPrevious};
+// A row of at least eight cells. The last step overlaps the one before when
+// eight does not divide the width; the cells both cover get the same value
+// twice, as no step reads what another writes.
+template <DominantLane dominant, ChannelSet channels>
+ChannelSet rowEight(const RowSpan& span) {
+    const RowBytes s = rowBytesOf(span);
     const Constants k = constantsFor(span.threshold);
-    // An overlapping last step, as in the AVX2 kernel.
+    __m128i any = _mm_setzero_si128();
     const int32_t tail = span.width - 8;
-    const Eight last = computeEight<dominant>(s, tail, k);
-    for (int32_t x = 0; x < tail; x += 8) storeEight(s, x, computeEight<dominant>(s, x, k));
-    storeEight(s, tail, last);
+    for (int32_t x = 0; x < tail; x += 8) any = _mm_or_si128(any, eightAt<dominant, channels>(s, x, k));
+    any = _mm_or_si128(any, eightAt<dominant, channels>(s, tail, k));
+    return channelsInVector(any);
 }
 
-void splitRowSse2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
-    if (width < 8) {
-        splitRowPlain(cells, row, width);
-        return;
-    }
+ChannelSet splitRowSse2(const uint32_t* cells, const PlaneRow& row, int32_t width) {
+    if (width < 8) return splitRowPlain(cells, row, width);
     const Constants k = constantsFor(0);
+    __m128i any = _mm_setzero_si128();
     // The last step may overlap the one before; both write the same values.
     for (int32_t x = 0;; x += 8) {
         if (x > width - 8) x = width - 8;
         const __m128i first = load(cells + x), second = load(cells + x + 4);
-        storePlanes(row, x, {channelOf(first, second, 16, k), channelOf(first, second, 8, k), channelOf(first, second, 0, k)});
+        store(row.red + x, channelOf(first, second, 16, k));
+        store(row.green + x, channelOf(first, second, 8, k));
+        store(row.blue + x, channelOf(first, second, 0, k));
+        any = _mm_or_si128(any, _mm_or_si128(first, second));
         if (x == width - 8) break;
     }
+    return channelsInVector(any);
 }
 
-ChannelSet rowKernelSse2(const RowSpan& s) {
-    switch (s.dominant) {
-    case DominantLane::red: rowEight<DominantLane::red>(s); break;
-    case DominantLane::green: rowEight<DominantLane::green>(s); break;
-    case DominantLane::blue: rowEight<DominantLane::blue>(s); break;
-    }
-    return allChannels;
+// One kernel for each set of channels present, by dominant channel.
+template <DominantLane dominant>
+constexpr RowKernel kernelsByChannels[allChannels + 1] = {
+    &rowEight<dominant, 0>, &rowEight<dominant, 1>, &rowEight<dominant, 2>, &rowEight<dominant, 3>,
+    &rowEight<dominant, 4>, &rowEight<dominant, 5>, &rowEight<dominant, 6>, &rowEight<dominant, 7>,
+};
+
+constexpr const RowKernel* kernels[3] = {kernelsByChannels<DominantLane::blue>, kernelsByChannels<DominantLane::green>,
+                                         kernelsByChannels<DominantLane::red>};
+
+RowKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, int32_t width) {
+    if (width < 8) return rowKernelPlain;
+    return kernels[int(dominant)][channels & allChannels];
 }
 
 }  // namespace
 
 void propagateFrameSse2(const PropagationFrame& frame) {
-    propagateByRows(frame, {rowKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, nullptr});
+    // Rows narrower than a vector go to the plain kernel, which reads every plane.
+    propagateByRows(frame, {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8});
 }
 
 }  // namespace brandolis
