@@ -21,6 +21,7 @@
 #include "hosts/cli/output/pending_output.h"
 #include "hosts/cli/output/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
+#include "hosts/cli/output/yuv420.h"
 #include "hosts/cli/progress.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
@@ -195,7 +196,7 @@ int runRender(const std::vector<std::string>& args) {
     switch (options.kind) {
         case OutputKind::Gif: writer = makeGifWriter(out, width, height, options.fps); break;
         case OutputKind::Png: writer = makePngWriter(out); break;
-        case OutputKind::Y4m: writer = makeY4mWriter(out, width, height, options.fps); break;
+        case OutputKind::Y4m: writer = makeY4mWriter(out, width, height, options.fps, YuvConversion::Swscale); break;
         case OutputKind::Video: {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending

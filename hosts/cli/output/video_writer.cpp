@@ -15,6 +15,7 @@ extern "C" {
 #include <limits>
 #include <vector>
 
+#include "hosts/cli/output/yuv420.h"
 #include "hosts/common/host_error.h"
 
 namespace brandolis::host {
@@ -108,9 +109,13 @@ public:
 
     void write(const FrameView& frame) override {
         check(av_frame_make_writable(picture_), "out of memory");
-        const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
-        const int sourceStride[1] = {frame.pitch * 4};
-        sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
+        if (scaler_) {
+            scaler_->convert(frame, picture_->data, picture_->linesize);
+        } else {
+            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
+            const int sourceStride[1] = {frame.pitch * 4};
+            sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
+        }
         picture_->pts = framesWritten_++;
         encode(video_, videoStream_, picture_);
         if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, spec_.fps));
@@ -165,10 +170,14 @@ private:
         picture_->color_primaries = video_->color_primaries;
         picture_->color_trc = video_->color_trc;
         check(av_frame_get_buffer(picture_, 0), "out of memory");
+        if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
+            scaler_ = std::make_unique<Yuv420Scaler>(spec_.width, spec_.height, hd, Yuv420Scaler::Siting::Left);
+            return;
+        }
+        // An encoder that takes no 4:2:0 gets libswscale's general conversion.
         // 0x00RRGGBB words are B, G, R, 0 in memory on every host we build for.
         converter_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_BGR0, spec_.width, spec_.height,
-                                    video_->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
-                                    nullptr, nullptr);
+                                    video_->pix_fmt, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
         if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
         sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
@@ -280,7 +289,8 @@ private:
     AVCodecContext* audio_ = nullptr;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
-    SwsContext* converter_ = nullptr;
+    std::unique_ptr<Yuv420Scaler> scaler_;
+    SwsContext* converter_ = nullptr;  // for other pixel formats
     SwrContext* resampler_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     AVFrame* picture_ = nullptr;
