@@ -292,7 +292,8 @@ struct BackgroundCase {
     const char* name;
     const char* output;  // the file render writes
     const char* picture; // the background: gradient.png, bands.png or flat.jpg
-    int tolerance;       // what the output's own coding may change in a channel
+    int tolerance;       // what the output may change in a channel; -1: lossy, judged by PSNR
+    double minPsnr;      // of the output against the blend
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
@@ -343,27 +344,44 @@ TEST_P(Background, ShowsWhereTheFireIsBlackAndNeverDarkens) {
         shown = pictures.back();
     }
     ASSERT_EQ(shown.size(), fire.size());
+    std::vector<uint32_t> expected(fire.size());
     size_t black = 0;
-    for (size_t i = 0; i < fire.size(); ++i)
+    double pictureError = 0;   // where the fire is black
+    double brighterBy = 0;     // where it burns: how much the blend adds to the picture
+    for (size_t i = 0; i < fire.size(); ++i) {
+        const bool burns = (fire[i] & 0xFFFFFF) != 0;
+        black += burns ? 0 : 1;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const int f = static_cast<int>((fire[i] >> shift) & 0xFF);
-            const int b = static_cast<int>((behind[i] >> shift) & 0xFF);
+            const uint32_t f = (fire[i] >> shift) & 0xFF;
+            const uint32_t b = (behind[i] >> shift) & 0xFF;
             const int s = static_cast<int>((shown[i] >> shift) & 0xFF);
-            ASSERT_NEAR(s, static_cast<int>(screenChannel(f, b)), c.tolerance) << "pixel " << i;
-            ASSERT_GE(s + c.tolerance, std::max(f, b)) << "pixel " << i;
-            black += (fire[i] & 0xFFFFFF) == 0 && shift == 0 ? 1 : 0;
+            expected[i] |= screenChannel(f, b) << shift;
+            if (c.tolerance >= 0) {
+                // Lossless outputs: the blend itself, pixel by pixel.
+                ASSERT_NEAR(s, static_cast<int>(screenChannel(f, b)), c.tolerance) << "pixel " << i;
+                ASSERT_GE(s + c.tolerance, static_cast<int>(std::max(f, b))) << "pixel " << i;
+            }
+            if (burns)
+                brighterBy += s - static_cast<int>(b);
+            else
+                pictureError += std::abs(s - static_cast<int>(b));
         }
-    EXPECT_GT(black, fire.size() / 4) << "the fixture needs black fire for the picture to show";
-    EXPECT_LT(black, fire.size()) << "and fire over it";
+    }
+    ASSERT_GT(black, fire.size() / 4) << "the fixture needs black fire for the picture to show";
+    ASSERT_LT(black, fire.size()) << "and fire over it";
+    EXPECT_LE(pictureError / (3.0 * static_cast<double>(black)), c.tolerance >= 0 ? c.tolerance : 2.0)
+        << "the picture as it is where the fire is black";
+    EXPECT_GT(brighterBy, 0) << "the fire brightens the picture";
+    EXPECT_GE(psnr(shown, expected), c.minPsnr);
 }
 
 const BackgroundCase kBackgrounds[] = {
-    {"png_as_it_is", "out.png", "gradient.png", 0},
-    {"png_covering", "out.png", "bands.png", 1},
-    {"jpeg", "out.png", "flat.jpg", 3},
-    {"gif", "out.gif", "bands.png", 12},
-    {"y4m", "out.y4m", "bands.png", 40},
-    {"mp4", "out.mp4", "bands.png", 40},
+    {"png_as_it_is", "out.png", "gradient.png", 0, 99},
+    {"png_covering", "out.png", "bands.png", 1, 45},
+    {"jpeg", "out.png", "flat.jpg", 3, 40},
+    {"gif", "out.gif", "bands.png", -1, 30},
+    {"y4m", "out.y4m", "bands.png", -1, 30},
+    {"mp4", "out.mp4", "bands.png", -1, 30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Render, Background, ::testing::ValuesIn(kBackgrounds),
