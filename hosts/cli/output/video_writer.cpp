@@ -11,6 +11,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -95,6 +100,7 @@ public:
     }
 
     ~VideoWriter() override {
+        stopWorker();
         av_packet_free(&packet_);
         av_frame_free(&picture_);
         av_frame_free(&sound_);
@@ -107,21 +113,35 @@ public:
         avformat_free_context(format_);
     }
 
+    // Hands a copy of the frame to the encoding thread, waiting while it is
+    // kQueued frames behind, so the next frame is drawn while this one is
+    // encoded.
     void write(const FrameView& frame) override {
-        check(av_frame_make_writable(picture_), "out of memory");
-        if (scaler_) {
-            scaler_->convert(frame, picture_->data, picture_->linesize);
-        } else {
-            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
-            const int sourceStride[1] = {frame.pitch * 4};
-            sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
+        if (!worker_.joinable()) worker_ = std::thread([this] { encodeQueued(); });
+        std::vector<uint32_t> copy;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return queued_.size() < kQueued || failure_; });
+            if (failure_) std::rethrow_exception(failure_);
+            if (!spare_.empty()) {
+                copy = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
-        picture_->pts = framesWritten_++;
-        encode(video_, videoStream_, picture_);
-        if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, spec_.fps));
+        copy.resize(static_cast<size_t>(frame.width) * frame.height);
+        for (int32_t row = 0; row < frame.height; ++row)
+            std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.pitch, frame.width,
+                        copy.data() + static_cast<size_t>(row) * frame.width);
+        {
+            std::lock_guard lock(mutex_);
+            queued_.push_back(std::move(copy));
+        }
+        changed_.notify_all();
     }
 
     void finish() override {
+        stopWorker();
+        if (failure_) std::rethrow_exception(failure_);
         encode(video_, videoStream_, nullptr);
         if (audio_ != nullptr) {
             soundUntil(std::numeric_limits<int64_t>::max());
@@ -136,6 +156,60 @@ public:
     }
 
 private:
+    static constexpr size_t kQueued = 3;
+
+    // The encoding thread: each queued frame converted, encoded and muxed with
+    // the sound up to its end, until the queue is closed and empty.
+    void encodeQueued() {
+        try {
+            for (;;) {
+                std::vector<uint32_t> pixels;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return !queued_.empty() || closed_; });
+                    if (queued_.empty()) return;
+                    pixels = std::move(queued_.front());
+                    queued_.pop_front();
+                }
+                encodePicture(FrameView{pixels.data(), spec_.width, spec_.height, spec_.width});
+                {
+                    std::lock_guard lock(mutex_);
+                    spare_.push_back(std::move(pixels));
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            queued_.clear();
+        }
+        changed_.notify_all();
+    }
+
+    void stopWorker() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    void encodePicture(const FrameView& frame) {
+        check(av_frame_make_writable(picture_), "out of memory");
+        if (scaler_) {
+            scaler_->convert(frame, picture_->data, picture_->linesize);
+        } else {
+            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
+            const int sourceStride[1] = {frame.pitch * 4};
+            sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
+        }
+        picture_->pts = framesWritten_++;
+        encode(video_, videoStream_, picture_);
+        if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, spec_.fps));
+    }
+
     void openVideo() {
         const AVCodec* codec = avcodec_find_encoder_by_name(spec_.encoders.video.c_str());
         video_ = avcodec_alloc_context3(codec);
@@ -301,6 +375,14 @@ private:
     int64_t soundRead_ = 0;   // clip frames handed to the resampler
     int64_t soundSent_ = 0;   // samples handed to the encoder, at its rate
     bool soundDrained_ = false;
+
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<uint32_t>> queued_;  // drawn, not yet encoded
+    std::vector<std::vector<uint32_t>> spare_;  // buffers to copy the next frames into
+    bool closed_ = false;
+    std::exception_ptr failure_;
 };
 
 }  // namespace
