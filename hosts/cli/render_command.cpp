@@ -201,7 +201,12 @@ int runRender(const std::vector<std::string>& args) {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
-            const VideoSpec spec{options.container, *encoders, options.video.crf, width, height, options.fps};
+            VideoSpec spec{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
+            // The whole of a compressed source, where the container holds it
+            // and no other encoder was asked for.
+            if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
+                !options.video.audioEncoder && soundCanBeCopied(*options.audio, *options.container))
+                spec.copySoundFrom = *options.audio;
             const int64_t sound = options.seconds ? std::llround(*options.seconds * clip.sampleRate)
                                                   : clip.frameCount();
             writer = makeVideoWriter(pending->temporaryPath(), spec, clip, sound);

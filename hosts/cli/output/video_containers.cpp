@@ -16,12 +16,13 @@ namespace brandolis::host {
 namespace {
 
 // What a video site takes as it is: H.264 with AAC, or VP9 with Opus for
-// WebM; Matroska keeps the sound lossless.
+// WebM; Matroska keeps the sound lossless, or as it came where it came
+// compressed.
 constexpr std::array kContainers = {
-    VideoContainer{".mp4", "mp4", "libx264", "aac", true},
-    VideoContainer{".mov", "mov", "libx264", "aac", true},
-    VideoContainer{".mkv", "matroska", "libx264", "flac", false},
-    VideoContainer{".webm", "webm", "libvpx-vp9", "libopus", false},
+    VideoContainer{".mp4", "mp4", "libx264", "aac", true, false},
+    VideoContainer{".mov", "mov", "libx264", "aac", true, false},
+    VideoContainer{".mkv", "matroska", "libx264", "flac", false, true},
+    VideoContainer{".webm", "webm", "libvpx-vp9", "libopus", false, false},
 };
 
 bool fits(const VideoContainer& container, const AVCodec* codec) {

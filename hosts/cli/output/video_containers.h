@@ -14,6 +14,7 @@ struct VideoContainer {
     const char* videoEncoder;  // the defaults, as libavcodec names them
     const char* audioEncoder;
     bool faststart;            // the index goes before the media
+    bool keepsSourceSound;     // a compressed source's sound goes in as it is
 };
 
 // The container for a lower-case extension; nullptr when it is no video type.

@@ -88,7 +88,10 @@ public:
         check(avformat_alloc_output_context2(&format_, nullptr, spec.container->muxer, path.c_str()),
               "cannot set up the " + std::string(spec.container->muxer) + " muxer");
         openVideo();
-        if (!spec.encoders.audio.empty()) openAudio();
+        if (!spec.copySoundFrom.empty())
+            openCopy();
+        else if (!spec.encoders.audio.empty())
+            openAudio();
         if ((format_->oformat->flags & AVFMT_NOFILE) == 0)
             check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
         AVDictionary* options = nullptr;
@@ -111,6 +114,8 @@ public:
         avcodec_free_context(&audio_);
         if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
         avformat_free_context(format_);
+        av_packet_free(&copied_);
+        avformat_close_input(&source_);
     }
 
     // Hands a copy of the frame to the encoding thread, waiting while it is
@@ -147,6 +152,7 @@ public:
             soundUntil(std::numeric_limits<int64_t>::max());
             encode(audio_, audioStream_, nullptr);
         }
+        if (source_ != nullptr) copyUntil(std::numeric_limits<int64_t>::max(), AVRational{1, 1});
         check(av_write_trailer(format_), "cannot finish the file");
         if (format_->pb != nullptr) {
             const int error = format_->pb->error;
@@ -208,6 +214,7 @@ private:
         picture_->pts = framesWritten_++;
         encode(video_, videoStream_, picture_);
         if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, spec_.fps));
+        if (source_ != nullptr) copyUntil(framesWritten_, AVRational{1, spec_.fps});
     }
 
     void openVideo() {
@@ -255,6 +262,47 @@ private:
         if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
         sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+    }
+
+    // The source's own audio packets, into the file as they are.
+    void openCopy() {
+        check(avformat_open_input(&source_, spec_.copySoundFrom.c_str(), nullptr, nullptr),
+              "cannot open " + spec_.copySoundFrom);
+        check(avformat_find_stream_info(source_, nullptr), "cannot read " + spec_.copySoundFrom);
+        sourceStream_ = av_find_best_stream(source_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        check(sourceStream_, "no sound in " + spec_.copySoundFrom);
+        audioStream_ = avformat_new_stream(format_, nullptr);
+        if (audioStream_ == nullptr) throw HostFailure("video: out of memory");
+        const AVStream* from = source_->streams[sourceStream_];
+        check(avcodec_parameters_copy(audioStream_->codecpar, from->codecpar), "cannot describe the audio stream");
+        audioStream_->codecpar->codec_tag = 0;
+        audioStream_->time_base = from->time_base;
+        copied_ = av_packet_alloc();
+        if (copied_ == nullptr) throw HostFailure("video: out of memory");
+    }
+
+    // Copies the source's packets that start before until (in units of unit).
+    void copyUntil(int64_t until, AVRational unit) {
+        const AVStream* from = source_->streams[sourceStream_];
+        for (;;) {
+            if (!haveCopied_) {
+                const int read = av_read_frame(source_, copied_);
+                if (read == AVERROR_EOF) return;
+                check(read, "cannot read " + spec_.copySoundFrom);
+                if (copied_->stream_index != sourceStream_) {
+                    av_packet_unref(copied_);
+                    continue;
+                }
+                haveCopied_ = true;
+            }
+            const int64_t start = copied_->pts != AV_NOPTS_VALUE ? copied_->pts : copied_->dts;
+            if (start != AV_NOPTS_VALUE && av_compare_ts(start, from->time_base, until, unit) >= 0) return;
+            av_packet_rescale_ts(copied_, from->time_base, audioStream_->time_base);
+            copied_->stream_index = audioStream_->index;
+            copied_->pos = -1;
+            haveCopied_ = false;
+            check(av_interleaved_write_frame(format_, copied_), "writing the file failed");
+        }
     }
 
     void openAudio() {
@@ -370,6 +418,10 @@ private:
     AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
+    AVFormatContext* source_ = nullptr;  // the file whose sound is copied
+    int sourceStream_ = -1;
+    AVPacket* copied_ = nullptr;
+    bool haveCopied_ = false;  // copied_ holds the next packet, not yet due
     int frameSize_ = 0;
     int64_t framesWritten_ = 0;
     int64_t soundRead_ = 0;   // clip frames handed to the resampler
@@ -386,6 +438,23 @@ private:
 };
 
 }  // namespace
+
+bool soundCanBeCopied(const std::string& path, const VideoContainer& container) {
+    AVFormatContext* source = nullptr;
+    if (avformat_open_input(&source, path.c_str(), nullptr, nullptr) < 0) return false;
+    bool copyable = false;
+    if (avformat_find_stream_info(source, nullptr) >= 0) {
+        const int stream = av_find_best_stream(source, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVOutputFormat* muxer = av_guess_format(container.muxer, nullptr, nullptr);
+        if (stream >= 0 && muxer != nullptr) {
+            const AVCodecID codec = source->streams[stream]->codecpar->codec_id;
+            const bool rawSamples = codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+            copyable = !rawSamples && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
+        }
+    }
+    avformat_close_input(&source);
+    return copyable;
+}
 
 std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip,
                                              int64_t soundFrames) {

@@ -15,6 +15,7 @@ namespace brandolis::host {
 struct VideoSpec {
     const VideoContainer* container;
     ChosenEncoders encoders;  // audio empty: no sound track
+    std::string copySoundFrom;  // a file whose sound goes in as it is, instead of encoding the clip
     std::optional<int> crf;   // none: the encoder's default for this program
     int32_t width;            // even, as 4:2:0 needs
     int32_t height;
@@ -27,6 +28,11 @@ struct VideoSpec {
 // A HostFailure when the file cannot be made or written.
 std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip,
                                              int64_t soundFrames);
+
+// Whether the first sound of the file at path is in a codec the container
+// can hold and worth keeping as it is: compressed, not raw samples, which a
+// lossless encoder stores smaller.
+bool soundCanBeCopied(const std::string& path, const VideoContainer& container);
 
 // Whether a picture of this size is tagged and converted as BT.709 (HD and
 // above) rather than BT.601.

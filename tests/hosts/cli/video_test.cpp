@@ -201,23 +201,49 @@ const ContainerCase kContainers[] = {
 INSTANTIATE_TEST_SUITE_P(Render, Containers, ::testing::ValuesIn(kContainers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Video, LosslessSoundInMatroskaIsTheSource) {
-    const std::string audio = scratch / "tone.wav";
-    writeSound(audio, sine(-3, 1000, 48000, 48000, 1), 48000, 1);
-    // The samples as the file holds them, 16 bits each.
+struct MatroskaSoundCase {
+    const char* name;
+    int format;         // the source's, for libsndfile
+    const char* codec;  // in the file
+    bool exact;         // the decoded samples are the source's
+};
+
+void PrintTo(const MatroskaSoundCase& c, std::ostream* os) { *os << c.name; }
+
+class MatroskaSound : public Video, public ::testing::WithParamInterface<MatroskaSoundCase> {};
+
+// Raw samples are stored losslessly as FLAC; a compressed source goes in as
+// it is, never encoded a second time.
+TEST_P(MatroskaSound, LosslessOrAsItCame) {
+    const MatroskaSoundCase& c = GetParam();
+    const std::string audio = scratch / (std::string("tone.") + c.name);
+    writeSound(audio, sine(-3, 1000, 48000, 48000, 1), 48000, 1, c.format);
+    render({audio, "-o", scratch / "fire.mkv", "--size", "64x48"});
+    EXPECT_EQ(probe(scratch / "fire.mkv", "a", "codec_name"), c.codec);
+    EXPECT_EQ(probe(scratch / "fire.mkv", "a", "sample_rate"), "48000") << "not resampled";
+    // The samples as the file holds them.
     SF_INFO info{};
     SNDFILE* file = sf_open(audio.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
-    std::vector<float> tone(static_cast<size_t>(info.frames));
-    sf_readf_float(file, tone.data(), info.frames);
+    std::vector<float> source(static_cast<size_t>(info.frames));
+    sf_readf_float(file, source.data(), info.frames);
     sf_close(file);
-    render({audio, "-o", scratch / "fire.mkv", "--size", "64x48"});
-    EXPECT_EQ(probe(scratch / "fire.mkv", "a", "sample_rate"), "48000") << "not resampled";
     const std::vector<float> decoded = decodedSound(scratch / "fire.mkv", 48000);
-    ASSERT_EQ(decoded.size(), tone.size());
-    for (size_t i = 0; i < tone.size(); ++i)
-        ASSERT_EQ(std::lround(decoded[i] * 32768), std::lround(tone[i] * 32768)) << "sample " << i;
+    EXPECT_NEAR(static_cast<double>(decoded.size()), static_cast<double>(source.size()), 48000.0 / 25);
+    if (!c.exact) return;
+    ASSERT_EQ(decoded.size(), source.size());
+    for (size_t i = 0; i < source.size(); ++i)
+        ASSERT_EQ(std::lround(decoded[i] * 32768), std::lround(source[i] * 32768)) << "sample " << i;
 }
+
+const MatroskaSoundCase kMatroskaSounds[] = {
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", true},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac", true},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "vorbis", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, MatroskaSound, ::testing::ValuesIn(kMatroskaSounds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Video, NoAudioAndChosenEncoders) {
     render({"-o", scratch / "quiet.mp4", "--size", "64x48", "--seconds", "1", "--no-audio"});
