@@ -83,39 +83,18 @@ class VideoWriter final : public FrameWriter {
 public:
     VideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip, int64_t soundFrames)
         : spec_(spec), clip_(clip), soundFrames_(soundFrames) {
-        // The encoders' notes on what they chose are no news to the user; errors still show.
-        av_log_set_level(AV_LOG_ERROR);
-        check(avformat_alloc_output_context2(&format_, nullptr, spec.container->muxer, path.c_str()),
-              "cannot set up the " + std::string(spec.container->muxer) + " muxer");
-        openVideo();
-        if (!spec.copySoundFrom.empty())
-            openCopy();
-        else if (!spec.encoders.audio.empty())
-            openAudio();
-        if ((format_->oformat->flags & AVFMT_NOFILE) == 0)
-            check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
-        AVDictionary* options = nullptr;
-        if (spec.container->faststart) av_dict_set(&options, "movflags", "+faststart", 0);
-        const int written = avformat_write_header(format_, &options);
-        av_dict_free(&options);
-        check(written, "cannot write the file's header");
-        packet_ = av_packet_alloc();
+        // A constructor that throws runs no destructor: what was opened goes here.
+        try {
+            open(path);
+        } catch (...) {
+            release();
+            throw;
+        }
     }
 
     ~VideoWriter() override {
         stopWorker();
-        av_packet_free(&packet_);
-        av_frame_free(&picture_);
-        av_frame_free(&sound_);
-        if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
-        swr_free(&resampler_);
-        sws_freeContext(converter_);
-        avcodec_free_context(&video_);
-        avcodec_free_context(&audio_);
-        if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
-        avformat_free_context(format_);
-        av_packet_free(&copied_);
-        avformat_close_input(&source_);
+        release();
     }
 
     // Hands a copy of the frame to the encoding thread, waiting while it is
@@ -163,6 +142,43 @@ public:
 
 private:
     static constexpr size_t kQueued = 3;
+
+    void release() {
+        av_packet_free(&packet_);
+        av_frame_free(&picture_);
+        av_frame_free(&sound_);
+        if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
+        swr_free(&resampler_);
+        sws_freeContext(converter_);
+        avcodec_free_context(&video_);
+        avcodec_free_context(&audio_);
+        if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
+        avformat_free_context(format_);
+        format_ = nullptr;
+        av_packet_free(&copied_);
+        avformat_close_input(&source_);
+    }
+
+    void open(const std::string& path) {
+        // The encoders' notes on what they chose are no news to the user; errors still show.
+        av_log_set_level(AV_LOG_ERROR);
+        check(avformat_alloc_output_context2(&format_, nullptr, spec_.container->muxer, path.c_str()),
+              "cannot set up the " + std::string(spec_.container->muxer) + " muxer");
+        openVideo();
+        if (!spec_.copySoundFrom.empty())
+            openCopy();
+        else if (!spec_.encoders.audio.empty())
+            openAudio();
+        if ((format_->oformat->flags & AVFMT_NOFILE) == 0)
+            check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
+        AVDictionary* options = nullptr;
+        if (spec_.container->faststart) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(format_, &options);
+        av_dict_free(&options);
+        check(written, "cannot write the file's header");
+        packet_ = av_packet_alloc();
+        }
+
 
     // The encoding thread: each queued frame converted, encoded and muxed with
     // the sound up to its end, until the queue is closed and empty.
