@@ -94,7 +94,8 @@ void y4mFrame(benchmark::State& state, YuvConversion conversion) {
     else
         Yuv420Scaler(kWidth, kHeight).convert(view, planes.data());
     state.counters["psnr_dB"] = psnr(backToRgb(planes, kWidth, kHeight), fire);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // --scale 3 at 1080p: the module's 640x360 to the picture.
@@ -123,7 +124,8 @@ void upscale(benchmark::State& state, int flags) {
     sws_freeContext(context);
     for (uint32_t& p : big) p &= 0xFFFFFF;
     state.counters["psnr_vs_hand_dB"] = psnr(big, hand);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.audio = word;
         }
     }
-    if (!haveOutput) throw UsageError("render: name the output with -o OUT (.mp4, .mkv, .webm, .mov, .gif, .png, .y4m or -)");
+    if (!haveOutput)
+        throw UsageError("render: name the output with -o OUT (.mp4, .mkv, .webm, .mov, .gif, .png, .y4m or -)");
     options.kind = outputKindOf(options.output);
     if (options.kind == OutputKind::Video) {
         options.container = videoContainerOf(lowerExtension(options.output));
@@ -201,15 +202,15 @@ int runRender(const std::vector<std::string>& args) {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
-            VideoSpec spec{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
+            VideoParameters parameters{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
             // The whole of a compressed source, where the container holds it
             // and no other encoder was asked for.
             if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
                 !options.video.audioEncoder && soundCanBeCopied(*options.audio, *options.container))
-                spec.copySoundFrom = *options.audio;
+                parameters.copySoundFrom = *options.audio;
             const int64_t sound = options.seconds ? std::llround(*options.seconds * clip.sampleRate)
                                                   : clip.frameCount();
-            writer = makeVideoWriter(pending->temporaryPath(), spec, clip, sound);
+            writer = makeVideoWriter(pending->temporaryPath(), parameters, clip, sound);
             break;
         }
     }

@@ -46,7 +46,8 @@ struct ScalerFreer {
 Decoded decodeFirstPicture(const std::string& path) {
     const auto refuse = [&](const std::string& why) { return UsageError("background " + path + ": " + why); };
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) throw refuse("not a picture that can be read");
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        throw refuse("not a picture that can be read");
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) throw refuse("not a picture that can be read");
     const AVCodec* codec = nullptr;

@@ -81,8 +81,8 @@ int sampleRateFor(const AVCodec* codec, int rate) {
 
 class VideoWriter final : public FrameWriter {
 public:
-    VideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip, int64_t soundFrames)
-        : spec_(spec), clip_(clip), soundFrames_(soundFrames) {
+    VideoWriter(const std::string& path, const VideoParameters& parameters, const AudioClip& clip, int64_t soundFrames)
+        : parameters_(parameters), clip_(clip), soundFrames_(soundFrames) {
         // A constructor that throws runs no destructor: what was opened goes here.
         try {
             open(path);
@@ -162,17 +162,17 @@ private:
     void open(const std::string& path) {
         // The encoders' notes on what they chose are no news to the user; errors still show.
         av_log_set_level(AV_LOG_ERROR);
-        check(avformat_alloc_output_context2(&format_, nullptr, spec_.container->muxer, path.c_str()),
-              "cannot set up the " + std::string(spec_.container->muxer) + " muxer");
+        check(avformat_alloc_output_context2(&format_, nullptr, parameters_.container->muxer, path.c_str()),
+              "cannot set up the " + std::string(parameters_.container->muxer) + " muxer");
         openVideo();
-        if (!spec_.copySoundFrom.empty())
+        if (!parameters_.copySoundFrom.empty())
             openCopy();
-        else if (!spec_.encoders.audio.empty())
+        else if (!parameters_.encoders.audio.empty())
             openAudio();
         if ((format_->oformat->flags & AVFMT_NOFILE) == 0)
             check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
         AVDictionary* options = nullptr;
-        if (spec_.container->faststart) av_dict_set(&options, "movflags", "+faststart", 0);
+        if (parameters_.container->faststart) av_dict_set(&options, "movflags", "+faststart", 0);
         const int written = avformat_write_header(format_, &options);
         av_dict_free(&options);
         check(written, "cannot write the file's header");
@@ -193,7 +193,7 @@ private:
                     pixels = std::move(queued_.front());
                     queued_.pop_front();
                 }
-                encodePicture(FrameView{pixels.data(), spec_.width, spec_.height, spec_.width});
+                encodePicture(FrameView{pixels.data(), parameters_.width, parameters_.height, parameters_.width});
                 {
                     std::lock_guard lock(mutex_);
                     spare_.push_back(std::move(pixels));
@@ -229,29 +229,29 @@ private:
         }
         picture_->pts = framesWritten_++;
         encode(video_, videoStream_, picture_);
-        if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, spec_.fps));
-        if (source_ != nullptr) copyUntil(framesWritten_, AVRational{1, spec_.fps});
+        if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, parameters_.fps));
+        if (source_ != nullptr) copyUntil(framesWritten_, AVRational{1, parameters_.fps});
     }
 
     void openVideo() {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec_.encoders.video.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name(parameters_.encoders.video.c_str());
         video_ = avcodec_alloc_context3(codec);
-        video_->width = spec_.width;
-        video_->height = spec_.height;
-        video_->time_base = AVRational{1, spec_.fps};
-        video_->framerate = AVRational{spec_.fps, 1};
+        video_->width = parameters_.width;
+        video_->height = parameters_.height;
+        video_->time_base = AVRational{1, parameters_.fps};
+        video_->framerate = AVRational{parameters_.fps, 1};
         video_->sample_aspect_ratio = AVRational{1, 1};
         video_->pix_fmt = preferred(codec->pix_fmts, {AV_PIX_FMT_YUV420P}, AV_PIX_FMT_NONE);
         // The tags say how the picture was converted, so players undo it the same way.
-        const bool hd = usesBt709(spec_.width, spec_.height);
+        const bool hd = usesBt709(parameters_.width, parameters_.height);
         video_->color_range = AVCOL_RANGE_MPEG;
         video_->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
         video_->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
         video_->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
         video_->chroma_sample_location = AVCHROMA_LOC_LEFT;
         if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        setQuality(video_, spec_.encoders.video, spec_.crf);
-        check(avcodec_open2(video_, codec, nullptr), "cannot open the " + spec_.encoders.video + " encoder");
+        setQuality(video_, parameters_.encoders.video, parameters_.crf);
+        check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");
         videoStream_ = avformat_new_stream(format_, nullptr);
         if (videoStream_ == nullptr) throw HostFailure("video: out of memory");
         videoStream_->time_base = video_->time_base;
@@ -260,20 +260,22 @@ private:
 
         picture_ = av_frame_alloc();
         picture_->format = video_->pix_fmt;
-        picture_->width = spec_.width;
-        picture_->height = spec_.height;
+        picture_->width = parameters_.width;
+        picture_->height = parameters_.height;
         picture_->color_range = video_->color_range;
         picture_->colorspace = video_->colorspace;
         picture_->color_primaries = video_->color_primaries;
         picture_->color_trc = video_->color_trc;
         check(av_frame_get_buffer(picture_, 0), "out of memory");
         if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
-            scaler_ = std::make_unique<Yuv420Scaler>(spec_.width, spec_.height, hd, Yuv420Scaler::Siting::Left);
+            scaler_ = std::make_unique<Yuv420Scaler>(parameters_.width, parameters_.height, hd,
+                                                     Yuv420Scaler::Siting::Left);
             return;
         }
         // An encoder that takes no 4:2:0 gets libswscale's general conversion.
         // 0x00RRGGBB words are B, G, R, 0 in memory on every host we build for.
-        converter_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_BGR0, spec_.width, spec_.height,
+        converter_ = sws_getContext(parameters_.width, parameters_.height, AV_PIX_FMT_BGR0, parameters_.width,
+                                    parameters_.height,
                                     video_->pix_fmt, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
         if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
         sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
@@ -282,11 +284,11 @@ private:
 
     // The source's own audio packets, into the file as they are.
     void openCopy() {
-        check(avformat_open_input(&source_, spec_.copySoundFrom.c_str(), nullptr, nullptr),
-              "cannot open " + spec_.copySoundFrom);
-        check(avformat_find_stream_info(source_, nullptr), "cannot read " + spec_.copySoundFrom);
+        check(avformat_open_input(&source_, parameters_.copySoundFrom.c_str(), nullptr, nullptr),
+              "cannot open " + parameters_.copySoundFrom);
+        check(avformat_find_stream_info(source_, nullptr), "cannot read " + parameters_.copySoundFrom);
         sourceStream_ = av_find_best_stream(source_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        check(sourceStream_, "no sound in " + spec_.copySoundFrom);
+        check(sourceStream_, "no sound in " + parameters_.copySoundFrom);
         audioStream_ = avformat_new_stream(format_, nullptr);
         if (audioStream_ == nullptr) throw HostFailure("video: out of memory");
         const AVStream* from = source_->streams[sourceStream_];
@@ -304,7 +306,7 @@ private:
             if (!haveCopied_) {
                 const int read = av_read_frame(source_, copied_);
                 if (read == AVERROR_EOF) return;
-                check(read, "cannot read " + spec_.copySoundFrom);
+                check(read, "cannot read " + parameters_.copySoundFrom);
                 if (copied_->stream_index != sourceStream_) {
                     av_packet_unref(copied_);
                     continue;
@@ -322,7 +324,7 @@ private:
     }
 
     void openAudio() {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec_.encoders.audio.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name(parameters_.encoders.audio.c_str());
         audio_ = avcodec_alloc_context3(codec);
         // 24 bits hold every sample of a 16- or 24-bit source exactly.
         audio_->sample_fmt = preferred(codec->sample_fmts, {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32},
@@ -335,7 +337,7 @@ private:
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
         if (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSY) != 0) audio_->bit_rate = 192000;
         if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(audio_, codec, nullptr), "cannot open the " + spec_.encoders.audio + " encoder");
+        check(avcodec_open2(audio_, codec, nullptr), "cannot open the " + parameters_.encoders.audio + " encoder");
         audioStream_ = avformat_new_stream(format_, nullptr);
         if (audioStream_ == nullptr) throw HostFailure("video: out of memory");
         audioStream_->time_base = audio_->time_base;
@@ -419,7 +421,7 @@ private:
         }
     }
 
-    VideoSpec spec_;
+    VideoParameters parameters_;
     const AudioClip& clip_;
     int64_t soundFrames_;
     AVFormatContext* format_ = nullptr;
@@ -472,9 +474,10 @@ bool soundCanBeCopied(const std::string& path, const VideoContainer& container) 
     return copyable;
 }
 
-std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip,
+std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoParameters& parameters,
+                                             const AudioClip& clip,
                                              int64_t soundFrames) {
-    return std::make_unique<VideoWriter>(path, spec, clip, soundFrames);
+    return std::make_unique<VideoWriter>(path, parameters, clip, soundFrames);
 }
 
 }  // namespace brandolis::host

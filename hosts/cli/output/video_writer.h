@@ -12,7 +12,7 @@
 
 namespace brandolis::host {
 
-struct VideoSpec {
+struct VideoParameters {
     const VideoContainer* container;
     ChosenEncoders encoders;  // audio empty: no sound track
     std::string copySoundFrom;  // a file whose sound goes in as it is, instead of encoding the clip
@@ -26,7 +26,8 @@ struct VideoSpec {
 // its end unless it loops); frame k of the picture lasts from k/fps to
 // (k+1)/fps. Writes to path, which need not carry the container's extension.
 // A HostFailure when the file cannot be made or written.
-std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoSpec& spec, const AudioClip& clip,
+std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoParameters& parameters,
+                                             const AudioClip& clip,
                                              int64_t soundFrames);
 
 // Whether the first sound of the file at path is in a codec the container

@@ -69,8 +69,8 @@ Yuv420Scaler::Yuv420Scaler(int32_t width, int32_t height, bool bt709, Siting sit
         sws_freeContext(context_);
         throw HostFailure("y4m: no conversion to 4:2:0");
     }
-    sws_setColorspaceDetails(context_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601), 0,
-                             0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(context_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
 }
 
 Yuv420Scaler::~Yuv420Scaler() { sws_freeContext(context_); }

@@ -53,7 +53,8 @@ std::vector<float> decodedSound(const std::string& path, int rate) {
 
 // Every decoded picture as 0x00RRGGBB, converted as the stream's tags say.
 std::vector<std::vector<uint32_t>> decodedPictures(const std::string& path, int width, int height) {
-    const std::string bytes = commandOutput("ffmpeg -v error -i '" + path + "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 -");
+    const std::string bytes =
+        commandOutput("ffmpeg -v error -i '" + path + "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 -");
     const size_t frameBytes = static_cast<size_t>(width) * height * 3;
     std::vector<std::vector<uint32_t>> pictures;
     for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
@@ -446,7 +447,8 @@ TEST_F(RefusingDirectory, FullDiskFailsLeavingNothing) {
 TEST_F(RefusingDirectory, ReadOnlyDirectoryIsRefusedAtOnce) {
     mountSmall("size=256k");
     if (IsSkipped()) return;
-    ASSERT_EQ(mount("tmpfs", directory.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0) << std::strerror(errno);
+    ASSERT_EQ(mount("tmpfs", directory.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
+        << std::strerror(errno);
     const RunResult result = runHost(scratch, {"render", "-o", directory + "/out.mp4", "--size", "64x48"});
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_NE(result.err.find("cannot write in"), std::string::npos) << result.err;
