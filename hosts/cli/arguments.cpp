@@ -66,6 +66,12 @@ int64_t parseFrameIndex(std::string_view option, std::string_view text) {
     return *index;
 }
 
+int32_t parseCrf(std::string_view option, std::string_view text) {
+    auto crf = wholeNumber(text);
+    if (!crf || *crf < 0 || *crf > 63) reject(option, text, "expected a whole number from 0 to 63");
+    return static_cast<int32_t>(*crf);
+}
+
 Colour parseColour(std::string_view option, std::string_view text) {
     uint32_t channels[3];
     std::string_view rest = text;

@@ -29,6 +29,8 @@ int32_t parseFps(std::string_view option, std::string_view text);
 double parseSeconds(std::string_view option, std::string_view text);
 // A frame number from 0.
 int64_t parseFrameIndex(std::string_view option, std::string_view text);
+// A video encoder's constant-quality value, 0 to 63 (lower is better).
+int32_t parseCrf(std::string_view option, std::string_view text);
 // "R,G,B", each 0 to 255.
 Colour parseColour(std::string_view option, std::string_view text);
 // How many times larger the picture is than the area the module draws: a whole

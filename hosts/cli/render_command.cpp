@@ -16,9 +16,12 @@
 #include "hosts/cli/audio/audio_file.h"
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/module_path.h"
+#include "hosts/cli/output/background.h"
 #include "hosts/cli/output/frame_writer.h"
 #include "hosts/cli/output/pending_output.h"
 #include "hosts/cli/output/smooth_scale.h"
+#include "hosts/cli/output/video_writer.h"
+#include "hosts/cli/output/yuv420.h"
 #include "hosts/cli/progress.h"
 #include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/audio_analysis.h"
@@ -56,13 +59,15 @@ OutputKind outputKindOf(const std::string& output) {
     if (extension == ".gif") return OutputKind::Gif;
     if (extension == ".png") return OutputKind::Png;
     if (extension == ".y4m") return OutputKind::Y4m;
+    if (videoContainerOf(extension) != nullptr) return OutputKind::Video;
     throw UsageError("output " + output + ": unknown type " + (extension.empty() ? "(no extension)" : extension) +
-                     "; use .gif, .png, .y4m or - for a y4m stream on stdout");
+                     "; use .mp4, .mkv, .webm, .mov, .gif, .png, .y4m or - for a y4m stream on stdout");
 }
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     bool haveOutput = false;
+    std::string videoOnly;  // the last option that only a video takes
     ArgumentCursor cursor{args};
     while (!cursor.done()) {
         const std::string word = cursor.take();
@@ -78,6 +83,20 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.settingsFile = cursor.takeValue(word);
         } else if (word == "--frame") {
             options.frame = parseFrameIndex(word, cursor.takeValue(word));
+        } else if (word == "--background") {
+            options.background = cursor.takeValue(word);
+        } else if (word == "--crf") {
+            options.video.crf = parseCrf(word, cursor.takeValue(word));
+            videoOnly = word;
+        } else if (word == "--video-codec") {
+            options.video.videoEncoder = cursor.takeValue(word);
+            videoOnly = word;
+        } else if (word == "--audio-codec") {
+            options.video.audioEncoder = cursor.takeValue(word);
+            videoOnly = word;
+        } else if (word == "--no-audio") {
+            options.video.audio = false;
+            videoOnly = word;
         } else if (isOption(word)) {
             throw UsageError("render: unknown option " + word);
         } else if (options.audio) {
@@ -86,8 +105,21 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.audio = word;
         }
     }
-    if (!haveOutput) throw UsageError("render: name the output with -o OUT (.gif, .png, .y4m or -)");
+    if (!haveOutput)
+        throw UsageError("render: name the output with -o OUT (.mp4, .mkv, .webm, .mov, .gif, .png, .y4m or -)");
     options.kind = outputKindOf(options.output);
+    if (options.kind == OutputKind::Video) {
+        options.container = videoContainerOf(lowerExtension(options.output));
+        // 4:2:0 halves both sides; an odd side has no whole chroma sample.
+        if (options.size.width % 2 != 0 || options.size.height % 2 != 0)
+            throw UsageError("render: a " + std::string(options.container->extension) +
+                             " video needs an even width and height (--size " + std::to_string(options.size.width) +
+                             "x" + std::to_string(options.size.height) + ")");
+        if (options.video.audioEncoder && !options.video.audio)
+            throw UsageError("render: --audio-codec and --no-audio exclude each other");
+    } else if (!videoOnly.empty()) {
+        throw UsageError("render: " + videoOnly + " is for video outputs (.mp4, .mkv, .webm, .mov)");
+    }
     if (options.colour && options.settingsFile) throw UsageError("render: --colour and --settings exclude each other");
     if (options.frame && options.kind != OutputKind::Png)
         throw UsageError("render: --frame picks the one frame of a .png output");
@@ -95,6 +127,11 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         std::error_code error;
         if (!fs::is_regular_file(*options.settingsFile, error))
             throw UsageError("settings " + *options.settingsFile + ": no such file");
+    }
+    if (options.background) {
+        std::error_code error;
+        if (!fs::is_regular_file(*options.background, error))
+            throw UsageError("background " + *options.background + ": no such file");
     }
     return options;
 }
@@ -122,6 +159,11 @@ int runRender(const std::vector<std::string>& args) {
     const int64_t framesToDraw = options.frame ? *options.frame + 1 : frames;
 
     const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
+    const auto [width, height] = options.size;
+    std::optional<ChosenEncoders> encoders;
+    if (options.kind == OutputKind::Video) encoders = chooseEncoders(*options.container, options.video);
+    const std::vector<uint32_t> background =
+        options.background ? loadBackground(*options.background, width, height) : std::vector<uint32_t>{};
 
     // A render that a signal ends (^C, a kill, a closed pipe as in
     // `render -o - | head`) leaves nothing behind: not the partial output, not
@@ -146,12 +188,26 @@ int runRender(const std::vector<std::string>& args) {
         settings->apply(module, options.colour.value_or(Colour{0, 0, 0}));
     }
     FILE* out = toStdout ? stdout : pending->stream();
-    const auto [width, height] = options.size;
     std::unique_ptr<FrameWriter> writer;
     switch (options.kind) {
         case OutputKind::Gif: writer = makeGifWriter(out, width, height, options.fps); break;
         case OutputKind::Png: writer = makePngWriter(out); break;
-        case OutputKind::Y4m: writer = makeY4mWriter(out, width, height, options.fps); break;
+        case OutputKind::Y4m: writer = makeY4mWriter(out, width, height, options.fps, YuvConversion::Swscale); break;
+        case OutputKind::Video: {
+            // The muxer writes the temporary file by its name (an MP4's index
+            // is moved to the front by reading it back), so the pending
+            // stream stays empty and only its rename is used.
+            VideoParameters parameters{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
+            // The whole of a compressed source, where the container holds it
+            // and no other encoder was asked for.
+            if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
+                !options.video.audioEncoder && soundCanBeCopied(*options.audio, *options.container))
+                parameters.copySoundFrom = *options.audio;
+            const int64_t sound = options.seconds ? std::llround(*options.seconds * clip.sampleRate)
+                                                  : clip.frameCount();
+            writer = makeVideoWriter(pending->temporaryPath(), parameters, clip, sound);
+            break;
+        }
     }
 
     // The area is the module's between frames: the host only reads it. After a
@@ -160,9 +216,10 @@ int runRender(const std::vector<std::string>& args) {
     // area is smaller than the output and each frame is scaled up into it.
     const AreaSize drawn = moduleArea(options.size, options.scale.value_or(1));
     const bool scaled = drawn.width != width || drawn.height != height;
+    const bool ownPicture = scaled || !background.empty();
     std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
-    std::vector<uint32_t> picture(scaled ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
-    const FrameView view{scaled ? picture.data() : area.data(), width, height, width};
+    std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
     FrameData frameData;
     SpectrumAnalyser analyser;
     Levels first{};
@@ -176,6 +233,9 @@ int runRender(const std::vector<std::string>& args) {
         if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
             if (scaled)
                 scaleSmoothly(area.data(), drawn.width, drawn.height, drawn.width, picture.data(), width, height, width);
+            if (!background.empty())
+                screenOver(scaled ? picture.data() : area.data(), width, height, width, background.data(),
+                           picture.data());
             writer->write(view);
         }
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

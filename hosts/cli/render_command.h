@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/output/video_containers.h"
 
 namespace brandolis::host {
 
-enum class OutputKind { Gif, Png, Y4m };
+enum class OutputKind { Gif, Png, Y4m, Video };
 
 // The drawing options' size is the output's, 320x240 unless given; the scale
 // is 1 unless given, which keeps the module's area the output's.
@@ -23,6 +24,9 @@ struct RenderOptions : DrawingOptions {
     std::optional<double> seconds;     // none: the length of the audio
     std::optional<std::string> settingsFile;
     std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
+    std::optional<std::string> background;  // a picture behind the fire
+    const VideoContainer* container = nullptr;  // for a video: its type
+    VideoOptions video;
 };
 
 // Checks every argument; a UsageError for the first that is wrong.

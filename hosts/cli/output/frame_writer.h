@@ -30,7 +30,10 @@ public:
 std::unique_ptr<FrameWriter> makeGifWriter(FILE* out, int32_t width, int32_t height, int32_t fps);
 // A PNG of the one frame it is given.
 std::unique_ptr<FrameWriter> makePngWriter(FILE* out);
-// A YUV4MPEG2 stream, 4:2:0, BT.601 studio range.
-std::unique_ptr<FrameWriter> makeY4mWriter(FILE* out, int32_t width, int32_t height, int32_t fps);
+// A YUV4MPEG2 stream, 4:2:0, BT.601 studio range, converted by hand or by
+// libswscale (yuv420.h).
+enum class YuvConversion;
+std::unique_ptr<FrameWriter> makeY4mWriter(FILE* out, int32_t width, int32_t height, int32_t fps,
+                                           YuvConversion conversion);
 
 }  // namespace brandolis::host

@@ -57,6 +57,23 @@ const BadCase kBadCases[] = {
     {"scale_zero", {"render", "-o", "@/out.gif", "--scale", "0"}, "--scale 0: expected a whole number from 1 to 16"},
     {"play_scale_too_large", {"play", "--scale", "17"}, "--scale 17"},
     {"play_not_a_module", {"play", "--module", BRANDOLIS_FIXTURE_NULL_ENTRIES}, "has no drawFrame"},
+    {"video_encoder_missing", {"render", "-o", "@/out.mp4", "--video-codec", "nosuch"},
+     "--video-codec nosuch: this build of libavcodec has no such video encoder; for .mp4 it has: "},
+    {"video_encoder_is_audio", {"render", "-o", "@/out.mkv", "--video-codec", "flac"}, "no such video encoder"},
+    {"audio_encoder_container_refuses", {"render", "-o", "@/out.webm", "--audio-codec", "aac"},
+     "--audio-codec aac: a .webm file cannot hold it; encoders that fit: "},
+    {"crf_for_an_encoder_without_it", {"render", "-o", "@/out.mkv", "--video-codec", "ffv1", "--crf", "20"},
+     "the ffv1 encoder has no constant-quality setting"},
+    {"crf_out_of_range", {"render", "-o", "@/out.mp4", "--crf", "64"},
+     "--crf 64: expected a whole number from 0 to 63"},
+    {"video_option_for_a_gif", {"render", "-o", "@/out.gif", "--no-audio"}, "--no-audio is for video outputs"},
+    {"audio_codec_and_no_audio", {"render", "-o", "@/out.mp4", "--no-audio", "--audio-codec", "aac"},
+     "exclude each other"},
+    {"video_of_odd_size", {"render", "-o", "@/out.mp4", "--size", "33x24"}, "needs an even width and height"},
+    {"video_directory_missing", {"render", "-o", "@/none/out.mkv"}, "cannot write in"},
+    {"background_missing", {"render", "-o", "@/out.png", "--background", "@/none.png"}, "none.png: no such file"},
+    {"background_not_a_picture", {"render", "-o", "@/out.mp4", "--background", "@/garbage.wav"},
+     "background @/garbage.wav: not a picture"},
 };
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
@@ -77,7 +94,10 @@ TEST_P(BadInput, RefusedInPlainWordsLeavingNothing) {
     const RunResult result = runHost(scratch, args, {{"TMPDIR", scratch / "tmp"}});
 
     EXPECT_EQ(result.exitCode, 2) << result.err;
-    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    std::string message = GetParam().message;
+    if (const size_t at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, scratch.path().string());
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_EQ(scratch.names(), before);
     EXPECT_TRUE(fs::is_empty(scratch / "tmp"));

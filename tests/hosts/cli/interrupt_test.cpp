@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "host_test_support.h"
 
@@ -27,8 +28,9 @@ void prepareChild(int signal, const std::string& temporaryDirectory) {
     alarm(60);
 }
 
+// Up to 30 s: a loaded machine or a sanitizer build can take seconds to start.
 bool waitUntil(const std::function<bool()>& ready) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (ready()) return true;
         usleep(10000);
     }
@@ -42,17 +44,19 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-class Interrupt : public ::testing::TestWithParam<SignalCase> {};
+// A GIF streams through stdio; a video is written by the muxer under the
+// temporary name.
+class Interrupt : public ::testing::TestWithParam<std::tuple<SignalCase, const char*>> {};
 
 TEST_P(Interrupt, RenderEndedBySignalLeavesNothing) {
-    const int signal = GetParam().signal;
+    const int signal = std::get<0>(GetParam()).signal;
     ScratchDirectory scratch;
     fs::create_directory(scratch / "out");
     fs::create_directory(scratch / "tmp");
     const pid_t child = fork();
     if (child == 0) {
         prepareChild(signal, scratch / "tmp");
-        const std::string out = scratch / "out/long.gif";
+        const std::string out = scratch / "out" / std::get<1>(GetParam());
         execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", "-o", out.c_str(), "--seconds", "600",
               static_cast<char*>(nullptr));
         _exit(127);
@@ -70,9 +74,13 @@ TEST_P(Interrupt, RenderEndedBySignalLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
-                         ::testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
-                                           SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
+                                                              SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT}),
+                                            ::testing::Values("long.gif", "long.mp4")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::string(std::get<1>(info.param)).substr(5);
+                         });
 
 TEST(Interrupt, RenderIntoAClosedPipeLeavesNothing) {
     ScratchDirectory scratch;

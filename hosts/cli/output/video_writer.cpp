@@ -1,0 +1,483 @@
+// The encoders, the converters and the muxer behind one video file.
+#include "hosts/cli/output/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "hosts/cli/output/yuv420.h"
+#include "hosts/common/host_error.h"
+
+namespace brandolis::host {
+
+namespace {
+
+std::string describe(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void check(int code, const std::string& what) {
+    if (code < 0) throw HostFailure("video: " + what + " (" + describe(code) + ")");
+}
+
+// Constant quality where the encoder has it: x264's CRF 18 looks like the
+// source; VP9's scale differs, and 31 is what video sites suggest for HD.
+void setQuality(AVCodecContext* context, const std::string& encoder, const std::optional<int>& crf) {
+    const bool vp9 = encoder == "libvpx-vp9";
+    const int value = crf.value_or(vp9 ? 31 : 18);
+    if (av_opt_set_int(context->priv_data, "crf", value, 0) < 0) {
+        if (crf) throw UsageError("--crf: the " + encoder + " encoder has no constant-quality setting");
+        return;
+    }
+    if (vp9) {
+        context->bit_rate = 0;  // constant quality, not constrained
+        av_opt_set(context->priv_data, "deadline", "good", 0);
+        av_opt_set_int(context->priv_data, "cpu-used", 4, 0);
+        av_opt_set_int(context->priv_data, "row-mt", 1, 0);
+    }
+    // Fast without visible loss at CRF 18; the slower presets buy size, not looks.
+    av_opt_set(context->priv_data, "preset", "veryfast", 0);
+}
+
+template <typename T>
+T preferred(const T* supported, std::initializer_list<T> wanted, T end) {
+    if (supported == nullptr) return *wanted.begin();
+    for (T choice : wanted)
+        for (const T* s = supported; *s != end; ++s)
+            if (*s == choice) return choice;
+    return supported[0];
+}
+
+// The clip's own rate where the encoder takes it, else the nearest it takes
+// above it (or its highest): resampling only where the codec needs it.
+int sampleRateFor(const AVCodec* codec, int rate) {
+    if (codec->supported_samplerates == nullptr) return rate;
+    int above = 0;
+    int highest = 0;
+    for (const int* r = codec->supported_samplerates; *r != 0; ++r) {
+        if (*r == rate) return rate;
+        if (*r > rate && (above == 0 || *r < above)) above = *r;
+        highest = std::max(highest, *r);
+    }
+    return above != 0 ? above : highest;
+}
+
+class VideoWriter final : public FrameWriter {
+public:
+    VideoWriter(const std::string& path, const VideoParameters& parameters, const AudioClip& clip, int64_t soundFrames)
+        : parameters_(parameters), clip_(clip), soundFrames_(soundFrames) {
+        // A constructor that throws runs no destructor: what was opened goes here.
+        try {
+            open(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
+    ~VideoWriter() override {
+        stopWorker();
+        release();
+    }
+
+    // Hands a copy of the frame to the encoding thread, waiting while it is
+    // kQueued frames behind, so the next frame is drawn while this one is
+    // encoded.
+    void write(const FrameView& frame) override {
+        if (!worker_.joinable()) worker_ = std::thread([this] { encodeQueued(); });
+        std::vector<uint32_t> copy;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return queued_.size() < kQueued || failure_; });
+            if (failure_) std::rethrow_exception(failure_);
+            if (!spare_.empty()) {
+                copy = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        copy.resize(static_cast<size_t>(frame.width) * frame.height);
+        for (int32_t row = 0; row < frame.height; ++row)
+            std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(row) * frame.pitch, frame.width,
+                        copy.data() + static_cast<size_t>(row) * frame.width);
+        {
+            std::lock_guard lock(mutex_);
+            queued_.push_back(std::move(copy));
+        }
+        changed_.notify_all();
+    }
+
+    void finish() override {
+        stopWorker();
+        if (failure_) std::rethrow_exception(failure_);
+        encode(video_, videoStream_, nullptr);
+        if (audio_ != nullptr) {
+            soundUntil(std::numeric_limits<int64_t>::max());
+            encode(audio_, audioStream_, nullptr);
+        }
+        if (source_ != nullptr) copyUntil(std::numeric_limits<int64_t>::max(), AVRational{1, 1});
+        check(av_write_trailer(format_), "cannot finish the file");
+        if (format_->pb != nullptr) {
+            const int error = format_->pb->error;
+            check(avio_closep(&format_->pb), "writing the file failed");
+            check(error, "writing the file failed");
+        }
+    }
+
+private:
+    static constexpr size_t kQueued = 3;
+
+    void release() {
+        av_packet_free(&packet_);
+        av_frame_free(&picture_);
+        av_frame_free(&sound_);
+        if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
+        swr_free(&resampler_);
+        sws_freeContext(converter_);
+        avcodec_free_context(&video_);
+        avcodec_free_context(&audio_);
+        if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
+        avformat_free_context(format_);
+        format_ = nullptr;
+        av_packet_free(&copied_);
+        avformat_close_input(&source_);
+    }
+
+    void open(const std::string& path) {
+        // The encoders' notes on what they chose are no news to the user; errors still show.
+        av_log_set_level(AV_LOG_ERROR);
+        check(avformat_alloc_output_context2(&format_, nullptr, parameters_.container->muxer, path.c_str()),
+              "cannot set up the " + std::string(parameters_.container->muxer) + " muxer");
+        openVideo();
+        if (!parameters_.copySoundFrom.empty())
+            openCopy();
+        else if (!parameters_.encoders.audio.empty())
+            openAudio();
+        if ((format_->oformat->flags & AVFMT_NOFILE) == 0)
+            check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open " + path);
+        AVDictionary* options = nullptr;
+        if (parameters_.container->faststart) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(format_, &options);
+        av_dict_free(&options);
+        check(written, "cannot write the file's header");
+        packet_ = av_packet_alloc();
+        }
+
+
+    // The encoding thread: each queued frame converted, encoded and muxed with
+    // the sound up to its end, until the queue is closed and empty.
+    void encodeQueued() {
+        try {
+            for (;;) {
+                std::vector<uint32_t> pixels;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return !queued_.empty() || closed_; });
+                    if (queued_.empty()) return;
+                    pixels = std::move(queued_.front());
+                    queued_.pop_front();
+                }
+                encodePicture(FrameView{pixels.data(), parameters_.width, parameters_.height, parameters_.width});
+                {
+                    std::lock_guard lock(mutex_);
+                    spare_.push_back(std::move(pixels));
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            queued_.clear();
+        }
+        changed_.notify_all();
+    }
+
+    void stopWorker() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    void encodePicture(const FrameView& frame) {
+        check(av_frame_make_writable(picture_), "out of memory");
+        if (scaler_) {
+            scaler_->convert(frame, picture_->data, picture_->linesize);
+        } else {
+            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
+            const int sourceStride[1] = {frame.pitch * 4};
+            sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
+        }
+        picture_->pts = framesWritten_++;
+        encode(video_, videoStream_, picture_);
+        if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, parameters_.fps));
+        if (source_ != nullptr) copyUntil(framesWritten_, AVRational{1, parameters_.fps});
+    }
+
+    void openVideo() {
+        const AVCodec* codec = avcodec_find_encoder_by_name(parameters_.encoders.video.c_str());
+        video_ = avcodec_alloc_context3(codec);
+        video_->width = parameters_.width;
+        video_->height = parameters_.height;
+        video_->time_base = AVRational{1, parameters_.fps};
+        video_->framerate = AVRational{parameters_.fps, 1};
+        video_->sample_aspect_ratio = AVRational{1, 1};
+        video_->pix_fmt = preferred(codec->pix_fmts, {AV_PIX_FMT_YUV420P}, AV_PIX_FMT_NONE);
+        // The tags say how the picture was converted, so players undo it the same way.
+        const bool hd = usesBt709(parameters_.width, parameters_.height);
+        video_->color_range = AVCOL_RANGE_MPEG;
+        video_->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+        video_->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+        video_->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+        video_->chroma_sample_location = AVCHROMA_LOC_LEFT;
+        if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        setQuality(video_, parameters_.encoders.video, parameters_.crf);
+        check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");
+        videoStream_ = avformat_new_stream(format_, nullptr);
+        if (videoStream_ == nullptr) throw HostFailure("video: out of memory");
+        videoStream_->time_base = video_->time_base;
+        videoStream_->avg_frame_rate = video_->framerate;
+        check(avcodec_parameters_from_context(videoStream_->codecpar, video_), "cannot describe the video stream");
+
+        picture_ = av_frame_alloc();
+        picture_->format = video_->pix_fmt;
+        picture_->width = parameters_.width;
+        picture_->height = parameters_.height;
+        picture_->color_range = video_->color_range;
+        picture_->colorspace = video_->colorspace;
+        picture_->color_primaries = video_->color_primaries;
+        picture_->color_trc = video_->color_trc;
+        check(av_frame_get_buffer(picture_, 0), "out of memory");
+        if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
+            scaler_ = std::make_unique<Yuv420Scaler>(parameters_.width, parameters_.height, hd,
+                                                     Yuv420Scaler::Siting::Left);
+            return;
+        }
+        // An encoder that takes no 4:2:0 gets libswscale's general conversion.
+        // 0x00RRGGBB words are B, G, R, 0 in memory on every host we build for.
+        converter_ = sws_getContext(parameters_.width, parameters_.height, AV_PIX_FMT_BGR0, parameters_.width,
+                                    parameters_.height,
+                                    video_->pix_fmt, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+        if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
+        sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+    }
+
+    // The source's own audio packets, into the file as they are.
+    void openCopy() {
+        check(avformat_open_input(&source_, parameters_.copySoundFrom.c_str(), nullptr, nullptr),
+              "cannot open " + parameters_.copySoundFrom);
+        check(avformat_find_stream_info(source_, nullptr), "cannot read " + parameters_.copySoundFrom);
+        sourceStream_ = av_find_best_stream(source_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        check(sourceStream_, "no sound in " + parameters_.copySoundFrom);
+        audioStream_ = avformat_new_stream(format_, nullptr);
+        if (audioStream_ == nullptr) throw HostFailure("video: out of memory");
+        const AVStream* from = source_->streams[sourceStream_];
+        check(avcodec_parameters_copy(audioStream_->codecpar, from->codecpar), "cannot describe the audio stream");
+        audioStream_->codecpar->codec_tag = 0;
+        audioStream_->time_base = from->time_base;
+        copied_ = av_packet_alloc();
+        if (copied_ == nullptr) throw HostFailure("video: out of memory");
+    }
+
+    // Copies the source's packets that start before until (in units of unit).
+    void copyUntil(int64_t until, AVRational unit) {
+        const AVStream* from = source_->streams[sourceStream_];
+        for (;;) {
+            if (!haveCopied_) {
+                const int read = av_read_frame(source_, copied_);
+                if (read == AVERROR_EOF) return;
+                check(read, "cannot read " + parameters_.copySoundFrom);
+                if (copied_->stream_index != sourceStream_) {
+                    av_packet_unref(copied_);
+                    continue;
+                }
+                haveCopied_ = true;
+            }
+            const int64_t start = copied_->pts != AV_NOPTS_VALUE ? copied_->pts : copied_->dts;
+            if (start != AV_NOPTS_VALUE && av_compare_ts(start, from->time_base, until, unit) >= 0) return;
+            av_packet_rescale_ts(copied_, from->time_base, audioStream_->time_base);
+            copied_->stream_index = audioStream_->index;
+            copied_->pos = -1;
+            haveCopied_ = false;
+            check(av_interleaved_write_frame(format_, copied_), "writing the file failed");
+        }
+    }
+
+    void openAudio() {
+        const AVCodec* codec = avcodec_find_encoder_by_name(parameters_.encoders.audio.c_str());
+        audio_ = avcodec_alloc_context3(codec);
+        // 24 bits hold every sample of a 16- or 24-bit source exactly.
+        audio_->sample_fmt = preferred(codec->sample_fmts, {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32},
+                                       AV_SAMPLE_FMT_NONE);
+        if (audio_->sample_fmt == AV_SAMPLE_FMT_S32 || audio_->sample_fmt == AV_SAMPLE_FMT_S32P)
+            audio_->bits_per_raw_sample = 24;
+        audio_->sample_rate = sampleRateFor(codec, clip_.sampleRate);
+        av_channel_layout_default(&audio_->ch_layout, clip_.channels);
+        audio_->time_base = AVRational{1, audio_->sample_rate};
+        const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+        if (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSY) != 0) audio_->bit_rate = 192000;
+        if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(audio_, codec, nullptr), "cannot open the " + parameters_.encoders.audio + " encoder");
+        audioStream_ = avformat_new_stream(format_, nullptr);
+        if (audioStream_ == nullptr) throw HostFailure("video: out of memory");
+        audioStream_->time_base = audio_->time_base;
+        check(avcodec_parameters_from_context(audioStream_->codecpar, audio_), "cannot describe the audio stream");
+
+        AVChannelLayout sourceLayout{};
+        av_channel_layout_default(&sourceLayout, clip_.channels);
+        check(swr_alloc_set_opts2(&resampler_, &audio_->ch_layout, audio_->sample_fmt, audio_->sample_rate,
+                                  &sourceLayout, AV_SAMPLE_FMT_FLTP, clip_.sampleRate, 0, nullptr),
+              "cannot set up the audio conversion");
+        check(swr_init(resampler_), "cannot set up the audio conversion");
+        frameSize_ = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+        fifo_ = av_audio_fifo_alloc(audio_->sample_fmt, clip_.channels, frameSize_);
+        sound_ = av_frame_alloc();
+        if (fifo_ == nullptr || sound_ == nullptr) throw HostFailure("video: out of memory");
+    }
+
+    void encode(AVCodecContext* context, AVStream* stream, AVFrame* frame) {
+        check(avcodec_send_frame(context, frame), "encoding failed");
+        for (;;) {
+            const int received = avcodec_receive_packet(context, packet_);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            check(received, "encoding failed");
+            av_packet_rescale_ts(packet_, context->time_base, stream->time_base);
+            packet_->stream_index = stream->index;
+            check(av_interleaved_write_frame(format_, packet_), "writing the file failed");
+            if (format_->pb != nullptr && format_->pb->error < 0) check(format_->pb->error, "writing the file failed");
+        }
+    }
+
+    // Converts the clip into the FIFO and encodes whole codec frames from it
+    // until the track reaches sample `until` (at the codec's rate), or all of
+    // it when the clip is used up; the last frame may be short.
+    void soundUntil(int64_t until) {
+        constexpr int kChunk = 4096;
+        std::vector<float> planes(static_cast<size_t>(kChunk) * clip_.channels);
+        while (soundSent_ < until) {
+            if (av_audio_fifo_size(fifo_) < frameSize_ && !soundDrained_) {
+                const int count = static_cast<int>(std::min<int64_t>(kChunk, soundFrames_ - soundRead_));
+                std::vector<uint8_t*> out(static_cast<size_t>(clip_.channels));
+                const int room = swr_get_out_samples(resampler_, std::max(count, 0));
+                check(av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + room), "out of memory");
+                int linesize = 0;
+                std::vector<uint8_t> buffer(static_cast<size_t>(
+                    av_samples_get_buffer_size(&linesize, clip_.channels, std::max(room, 1), audio_->sample_fmt, 1)));
+                check(av_samples_fill_arrays(out.data(), &linesize, buffer.data(), clip_.channels, std::max(room, 1),
+                                             audio_->sample_fmt, 1),
+                      "out of memory");
+                int made = 0;
+                if (count > 0) {
+                    std::vector<const uint8_t*> in(static_cast<size_t>(clip_.channels));
+                    for (int32_t c = 0; c < clip_.channels; ++c) {
+                        float* plane = planes.data() + static_cast<size_t>(c) * kChunk;
+                        copyChannel(clip_, c, soundRead_, count, plane);
+                        in[static_cast<size_t>(c)] = reinterpret_cast<const uint8_t*>(plane);
+                    }
+                    soundRead_ += count;
+                    made = swr_convert(resampler_, out.data(), room, in.data(), count);
+                } else {
+                    made = swr_convert(resampler_, out.data(), room, nullptr, 0);
+                    if (made <= 0) soundDrained_ = true;
+                }
+                check(made, "audio conversion failed");
+                if (made > 0)
+                    check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), made), "out of memory");
+            }
+            const int available = av_audio_fifo_size(fifo_);
+            if (available == 0 && soundDrained_) return;
+            if (available < frameSize_ && !soundDrained_) continue;
+            const int take = std::min(available, frameSize_);
+            av_frame_unref(sound_);
+            sound_->nb_samples = take;
+            sound_->format = audio_->sample_fmt;
+            sound_->sample_rate = audio_->sample_rate;
+            check(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout), "out of memory");
+            check(av_frame_get_buffer(sound_, 0), "out of memory");
+            check(av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), take), "audio conversion failed");
+            sound_->pts = soundSent_;
+            soundSent_ += take;
+            encode(audio_, audioStream_, sound_);
+        }
+    }
+
+    VideoParameters parameters_;
+    const AudioClip& clip_;
+    int64_t soundFrames_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* video_ = nullptr;
+    AVCodecContext* audio_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    std::unique_ptr<Yuv420Scaler> scaler_;
+    SwsContext* converter_ = nullptr;  // for other pixel formats
+    SwrContext* resampler_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFormatContext* source_ = nullptr;  // the file whose sound is copied
+    int sourceStream_ = -1;
+    AVPacket* copied_ = nullptr;
+    bool haveCopied_ = false;  // copied_ holds the next packet, not yet due
+    int frameSize_ = 0;
+    int64_t framesWritten_ = 0;
+    int64_t soundRead_ = 0;   // clip frames handed to the resampler
+    int64_t soundSent_ = 0;   // samples handed to the encoder, at its rate
+    bool soundDrained_ = false;
+
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<uint32_t>> queued_;  // drawn, not yet encoded
+    std::vector<std::vector<uint32_t>> spare_;  // buffers to copy the next frames into
+    bool closed_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+bool soundCanBeCopied(const std::string& path, const VideoContainer& container) {
+    AVFormatContext* source = nullptr;
+    if (avformat_open_input(&source, path.c_str(), nullptr, nullptr) < 0) return false;
+    bool copyable = false;
+    if (avformat_find_stream_info(source, nullptr) >= 0) {
+        const int stream = av_find_best_stream(source, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVOutputFormat* muxer = av_guess_format(container.muxer, nullptr, nullptr);
+        if (stream >= 0 && muxer != nullptr) {
+            const AVCodecID codec = source->streams[stream]->codecpar->codec_id;
+            const bool rawSamples = codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+            copyable = !rawSamples && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
+        }
+    }
+    avformat_close_input(&source);
+    return copyable;
+}
+
+std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoParameters& parameters,
+                                             const AudioClip& clip,
+                                             int64_t soundFrames) {
+    return std::make_unique<VideoWriter>(path, parameters, clip, soundFrames);
+}
+
+}  // namespace brandolis::host
