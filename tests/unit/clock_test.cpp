@@ -1,18 +1,26 @@
 // The wall clock and the frame-gap arithmetic.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 
 #include "fire/clock.h"
 
 namespace brandolis {
 namespace {
 
+// Unix seconds of the system clock. Not std::time: glibc answers it from the
+// coarse clock, which can still name the second before while the realtime
+// clock has passed into the next.
+int32_t systemSeconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return int32_t(uint32_t(uint64_t(std::chrono::duration_cast<std::chrono::seconds>(since).count())));
+}
+
 TEST(Clock, ReadsRealtimeUtcSeconds) {
     setClockSourceForTesting(nullptr);
-    const int32_t before = int32_t(uint32_t(uint64_t(std::time(nullptr))));
+    const int32_t before = systemSeconds();
     const ClockReading now = readClock();
-    const int32_t after = int32_t(uint32_t(uint64_t(std::time(nullptr))));
+    const int32_t after = systemSeconds();
     EXPECT_GE(now.seconds, before);
     EXPECT_LE(now.seconds, after);
     EXPECT_LT(now.milliseconds, 1000);
