@@ -74,10 +74,14 @@ void AudioRing::window(uint64_t moment, Window& out) {
     if (channels_ == 0) {
         out.centre = 0;
         out.complete = false;
+        out.early = false;
         std::memset(out.samples, 0, sizeof out.samples);
         return;
     }
     out.centre = sampleAt(moment, runArrival_, sampleRate_);
+    const int64_t latest = received_ - runStart_ - host::kAnalysisWindow / 2;
+    out.early = out.centre > latest && latest >= host::kAnalysisWindow / 2;
+    if (out.early) out.centre = latest;
     const int64_t first = runStart_ + out.centre - host::kAnalysisWindow / 2;
     const int64_t end = first + host::kAnalysisWindow;
     // Held: the current run's samples still in the ring.

@@ -20,7 +20,8 @@ struct Window {
     // same packets can find the same samples.
     int64_t centre = 0;
     uint64_t runStamp = 0;
-    bool complete = false;  // every sample of the window had arrived
+    bool complete = false;  // every sample of the window was held
+    bool early = false;     // moved back: the frame's moment came before its window had arrived
     float samples[2][host::kAnalysisWindow] = {};
 };
 
@@ -46,7 +47,11 @@ public:
               uint64_t arrival, float gain);
 
     // The kAnalysisWindow samples per channel centred on moment on OBS's clock;
-    // samples not (or no longer) held read as silence. Video thread.
+    // samples not (or no longer) held read as silence. Audio is often
+    // delivered just in time, so the end of a frame's window may not have
+    // arrived yet: then the window is the run's latest samples instead, a few
+    // milliseconds earlier, rather than one that ends in silence and makes the
+    // fire flicker. Video thread.
     void window(uint64_t moment, Window& out);
 
 private:

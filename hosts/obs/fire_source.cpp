@@ -13,7 +13,7 @@ namespace {
 // got and where their window lay, for tools and tests that watch the fire.
 constexpr const char* kFrameSignal =
     "void frame_drawn(ptr source, int frame, int time, ptr picture, int width, int height, ptr first_levels, "
-    "ptr second_levels, int centre, int run_stamp, bool complete, int channels)";
+    "ptr second_levels, int centre, int run_stamp, bool complete, bool early, int channels)";
 
 // Under fireMutex: the module the configuration asks for, loaded anew when
 // its path changed or it failed before, and its colours.
@@ -92,6 +92,7 @@ void announce(FireSource& source, uint64_t time, const host::Levels& first, cons
     calldata_set_int(&data, "centre", source.window.centre);
     calldata_set_int(&data, "run_stamp", static_cast<long long>(source.window.runStamp));
     calldata_set_bool(&data, "complete", source.window.complete);
+    calldata_set_bool(&data, "early", source.window.early);
     calldata_set_int(&data, "channels", source.window.channels);
     signal_handler_signal(obs_source_get_signal_handler(source.self), "frame_drawn", &data);
 }
