@@ -48,14 +48,6 @@ void detach(FireSource& source) {
     source.ring.reset();
 }
 
-void attachByName(FireSource& source) {
-    if (source.audioName.empty()) return;
-    if (obs_source_t* found = obs_get_source_by_name(source.audioName.c_str())) {
-        attach(source, found);
-        obs_source_release(found);
-    }
-}
-
 void onCreate(void* param, calldata_t* data) {
     auto& source = *static_cast<FireSource*>(param);
     auto* created = static_cast<obs_source_t*>(calldata_ptr(data, "source"));
@@ -113,11 +105,22 @@ void stopFollowing(FireSource& source) {
 }
 
 void followAudioSource(FireSource& source, const std::string& name) {
-    std::lock_guard lock(source.bindMutex);
-    if (name == source.audioName && source.bound != nullptr) return;
-    detach(source);
-    source.audioName = name;
-    attachByName(source);
+    {
+        std::lock_guard lock(source.bindMutex);
+        if (name == source.audioName && source.bound != nullptr) return;
+        detach(source);
+        source.audioName = name;
+    }
+    // Looked up outside bindMutex: OBS holds its list of sources while it
+    // ticks them, and a tick may update us, which takes bindMutex.
+    obs_source_t* found = name.empty() ? nullptr : obs_get_source_by_name(name.c_str());
+    if (found == nullptr) return;
+    {
+        std::lock_guard lock(source.bindMutex);
+        // Unless the choice changed meanwhile, or the source came and was bound.
+        if (source.audioName == name) attach(source, found);
+    }
+    obs_source_release(found);
 }
 
 }  // namespace brandolis::obs

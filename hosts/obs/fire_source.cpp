@@ -48,12 +48,13 @@ void* create(obs_data_t* settings, obs_source_t* self) {
     auto* source = new FireSource;
     source->self = self;
     signal_handler_add(obs_source_get_signal_handler(self), kFrameSignal);
+    const SourceConfig config = configFrom(settings);
     {
         std::lock_guard lock(source->fireMutex);
-        applyConfig(*source, configFrom(settings));
+        applyConfig(*source, config);
     }
     startFollowing(*source);
-    followAudioSource(*source, obs_data_get_string(settings, "audio_source"));
+    followAudioSource(*source, config.audioSource);
     return source;
 }
 
@@ -70,11 +71,12 @@ void destroy(void* data) {
 
 void update(void* data, obs_data_t* settings) {
     auto& source = *static_cast<FireSource*>(data);
+    const SourceConfig config = configFrom(settings);
     {
         std::lock_guard lock(source.fireMutex);
-        applyConfig(source, configFrom(settings));
+        applyConfig(source, config);
     }
-    followAudioSource(source, obs_data_get_string(settings, "audio_source"));
+    followAudioSource(source, config.audioSource);
 }
 
 void announce(FireSource& source, uint64_t time, const host::Levels& first, const host::Levels& second) {

@@ -30,6 +30,7 @@ inline constexpr const char* kDefaultAudioSource = "Desktop Audio";
 
 // What the settings ask for.
 struct SourceConfig {
+    std::string audioSource;
     std::string modulePath;  // empty: the module installed with the plugin
     Area picture{0, 0};
     int32_t scale = 0;  // 0: automatic
@@ -81,6 +82,7 @@ void followAudioSource(FireSource& source, const std::string& name);
 // Properties and defaults (source_properties.cpp).
 void sourceDefaults(obs_data_t* settings);
 obs_properties_t* sourceProperties(void* data);
+// Everything the source reads of its settings is read here.
 SourceConfig configFrom(obs_data_t* settings);
 
 }  // namespace brandolis::obs

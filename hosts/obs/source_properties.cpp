@@ -56,6 +56,7 @@ void sourceDefaults(obs_data_t* settings) {
 
 SourceConfig configFrom(obs_data_t* settings) {
     SourceConfig config;
+    config.audioSource = obs_data_get_string(settings, "audio_source");
     config.modulePath = obs_data_get_string(settings, "module_path");
     config.picture.width = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "width"), 1, host::kMaxSide));
     config.picture.height =

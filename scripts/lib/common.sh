@@ -51,6 +51,11 @@ HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev 
 GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
+# The OBS source: libobs's development files, OBS Studio with its stock
+# plugins (the Media Source and the Color Source its tests use), and the
+# display and software OpenGL its test host runs OBS's core on.
+OBS_PACKAGES=(libobs-dev obs-studio obs-plugins libx11-dev xvfb xauth libgl1-mesa-dri libegl-mesa0)
+
 # configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
 configure_and_build() {
   cmake -S "$BRANDOLIS_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -34,7 +34,7 @@ void logHandler(int level, const char* format, va_list args, void*) {
         std::lock_guard lock(logMutex);
         logLines.emplace_back(line);
     }
-    if (level <= LOG_WARNING) std::fprintf(stderr, "obs: %s\n", line);
+    if (level <= LOG_WARNING || std::strstr(line, "[brandolis]") != nullptr) std::fprintf(stderr, "obs: %s\n", line);
 }
 
 void loadPlugin(const std::string& file, const std::string& data) {
@@ -179,9 +179,22 @@ obs_source_t* createFire(const std::string& name, obs_data_t* settings) {
 }
 
 void update(obs_source_t* source, std::initializer_list<Setting> settings) {
-    obs_data_t* data = settingsOf(settings);
-    obs_source_update(source, data);
-    obs_data_release(data);
+    // libobs stores a video source's new settings on the calling thread and
+    // hands them to the source on the video thread, ordered by atomics of its
+    // own that ThreadSanitizer cannot see in an uninstrumented libobs. The
+    // change is made on the video thread, so that what it watches is our code.
+    struct Change {
+        obs_source_t* source;
+        obs_data_t* data;
+    } change{source, settingsOf(settings)};
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* param) {
+            auto* c = static_cast<Change*>(param);
+            obs_source_update(c->source, c->data);
+        },
+        &change, true);
+    obs_data_release(change.data);
 }
 
 FrameRecorder::FrameRecorder(obs_source_t* fire) : fire_(fire) {
