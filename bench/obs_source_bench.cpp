@@ -1,9 +1,11 @@
 // CPU time per video frame of the "Brandolis fire" source in OBS's core at
 // 1920x1080, at scale 1 and at the default scale, beside OBS's own Color
 // Source and an empty scene, all in one run. The process's CPU time over a
-// few seconds of frames is divided by the frames drawn; the empty scene's
-// figure (the core, the program's frames, the tune decoding) is the floor
-// the others are read against. Run by bench/obs_source.sh.
+// few seconds of frames is divided by the frames drawn, and so is that of
+// OBS's graphics thread alone, where sources tick and render (Mesa's software
+// rasteriser draws in threads of its own); the empty scene's figures (the
+// core, the program's frames, the tune decoding) are the floor the others
+// are read against. Run by bench/obs_source.sh.
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 #include <obs.h>
@@ -15,6 +17,10 @@
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,6 +41,35 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The CPU time of the threads whose name starts with prefix, from /proc.
+double threadCpuSeconds(const char* prefix) {
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the name in parentheses: utime and stime are the 12th and 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i == 12) utime = std::stod(field);
+            if (i == 13) stime = std::stod(field);
+        }
+        total += (utime + stime) / static_cast<double>(ticks);
+    }
+    return total;
+}
+
+struct Figures {
+    double process;   // ms per frame, the whole process
+    double graphics;  // ms per frame, OBS's graphics thread, where sources tick and render
+};
+
 void quietLog(int, const char*, va_list, void*) {}
 
 bool load(const std::string& file, const std::string& data) {
@@ -43,19 +78,22 @@ bool load(const std::string& file, const std::string& data) {
 }
 
 // CPU milliseconds per frame with source (or nothing) as the program.
-double measure(obs_source_t* source, double seconds) {
+Figures measure(obs_source_t* source, double seconds) {
     obs_scene_t* scene = obs_scene_create("bench");
     if (source != nullptr) obs_scene_add(scene, source);
     obs_set_output_source(0, obs_scene_get_source(scene));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
     const double cpuBefore = cpuSeconds();
+    const double graphicsBefore = threadCpuSeconds("libobs: graphic");
     const int64_t framesBefore = programFrames;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = cpuSeconds() - cpuBefore;
-    const int64_t frames = programFrames - framesBefore;
+    const double graphics = threadCpuSeconds("libobs: graphic") - graphicsBefore;
+    const auto frames = static_cast<double>(programFrames - framesBefore);
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene);
-    return frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0.0;
+    if (frames <= 0) return {0, 0};
+    return {cpu * 1000.0 / frames, graphics * 1000.0 / frames};
 }
 
 }  // namespace
@@ -130,7 +168,7 @@ int main(int argc, char** argv) {
                 kHeight, kFps, seconds);
     struct Row {
         const char* name;
-        double runs[3];
+        Figures runs[3];
     } rows[4] = {{"empty scene", {}}, {"Color Source", {}}, {"fire, scale 1", {}}, {"fire, default scale (1/6)", {}}};
     for (int run = 0; run < 3; ++run) {
         rows[0].runs[run] = measure(nullptr, seconds);
@@ -143,14 +181,17 @@ int main(int argc, char** argv) {
         rows[3].runs[run] = measure(scaled, seconds);
         obs_source_release(scaled);
     }
-    auto median = [](const double* v) {
-        const double a = v[0], b = v[1], c = v[2];
+    auto median = [](const Figures* v, double Figures::*field) {
+        const double a = v[0].*field, b = v[1].*field, c = v[2].*field;
         return std::max(std::min(a, b), std::min(std::max(a, b), c));
     };
-    const double floor = median(rows[0].runs);
+    const double floor = median(rows[0].runs, &Figures::process);
+    const double graphicsFloor = median(rows[0].runs, &Figures::graphics);
+    std::printf("  %-28s %10s %10s %16s %10s\n", "", "process", "over empty", "graphics thread", "over empty");
     for (const Row& row : rows) {
-        const double m = median(row.runs);
-        std::printf("  %-28s %7.3f ms  (%+.3f ms over the empty scene)\n", row.name, m, m - floor);
+        const double m = median(row.runs, &Figures::process);
+        const double g = median(row.runs, &Figures::graphics);
+        std::printf("  %-28s %7.3f ms %+7.3f ms %13.3f ms %+7.3f ms\n", row.name, m, m - floor, g, g - graphicsFloor);
     }
     obs_remove_raw_video_callback(countFrame, nullptr);
     obs_source_release(colour);

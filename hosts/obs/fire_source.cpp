@@ -118,8 +118,7 @@ void tick(void* data, float) {
     const Area area = moduleArea(source.config.picture, source.config.scale);
     const std::vector<uint32_t>& picture = source.fire->draw(first, second, area.width, area.height);
     source.shown.resize(picture.size());  // allocates only when the size grows
-    std::copy(picture.begin(), picture.end(), source.shown.begin());
-    setAlpha(source.shown.data(), static_cast<int64_t>(source.shown.size()), source.config.transparent);
+    copyWithAlpha(picture.data(), source.shown.data(), static_cast<int64_t>(picture.size()), source.config.transparent);
     source.shownArea = area;
     source.shownIsNew = true;
     announce(source, time, first, second);

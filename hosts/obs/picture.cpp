@@ -20,15 +20,15 @@ int32_t automaticScale(Area picture) {
     return scale;
 }
 
-void setAlpha(uint32_t* words, int64_t count, bool transparent) {
+void copyWithAlpha(const uint32_t* from, uint32_t* to, int64_t count, bool transparent) {
     if (!transparent) {
-        for (int64_t n = 0; n < count; ++n) words[n] |= 0xFF000000u;
+        for (int64_t n = 0; n < count; ++n) to[n] = from[n] | 0xFF000000u;
         return;
     }
     for (int64_t n = 0; n < count; ++n) {
-        const uint32_t w = words[n];
+        const uint32_t w = from[n];
         const uint32_t alpha = std::max({w & 0xFFu, (w >> 8) & 0xFFu, (w >> 16) & 0xFFu});
-        words[n] = (w & 0x00FFFFFFu) | alpha << 24;
+        to[n] = (w & 0x00FFFFFFu) | alpha << 24;
     }
 }
 

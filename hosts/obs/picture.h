@@ -24,9 +24,10 @@ Area moduleArea(Area picture, int32_t scale);
 // The scale 0 stands for at this picture size.
 int32_t automaticScale(Area picture);
 
-// Makes count words 0x00RRGGBB into 0xAARRGGBB: with transparent, alpha is
-// the brightest of the three channels, so black is fully transparent and the
-// colours stand as premultiplied by it; otherwise every pixel is opaque.
-void setAlpha(uint32_t* words, int64_t count, bool transparent);
+// Copies count words 0x00RRGGBB from `from` to `to` as 0xAARRGGBB, in one
+// pass: with transparent, alpha is the brightest of the three channels, so
+// black is fully transparent and the colours stand as premultiplied by it;
+// otherwise every pixel is opaque.
+void copyWithAlpha(const uint32_t* from, uint32_t* to, int64_t count, bool transparent);
 
 }  // namespace brandolis::obs

@@ -152,11 +152,11 @@ TEST(Picture, ModuleAreaAtEachScale) {
 
 TEST(Picture, AlphaIsTheBrightestChannelOrOpaque) {
     const std::vector<uint32_t> words = {0x00000000, 0x00FF0000, 0x00102030, 0x00000001, 0x00808080};
-    std::vector<uint32_t> transparent = words;
-    setAlpha(transparent.data(), static_cast<int64_t>(transparent.size()), true);
+    std::vector<uint32_t> transparent(words.size());
+    copyWithAlpha(words.data(), transparent.data(), static_cast<int64_t>(words.size()), true);
     EXPECT_EQ(transparent, (std::vector<uint32_t>{0x00000000, 0xFFFF0000, 0x30102030, 0x01000001, 0x80808080}));
-    std::vector<uint32_t> opaque = words;
-    setAlpha(opaque.data(), static_cast<int64_t>(opaque.size()), false);
+    std::vector<uint32_t> opaque(words.size());
+    copyWithAlpha(words.data(), opaque.data(), static_cast<int64_t>(words.size()), false);
     EXPECT_EQ(opaque, (std::vector<uint32_t>{0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080}));
 }
 
