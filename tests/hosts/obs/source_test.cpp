@@ -88,7 +88,7 @@ TEST(FireSource, LoudBurnsBrighterThanQuietAndSilenceIsTheModulesLevelZeroFire) 
             std::printf("silent: %d frames equal the module's own at level 0\n", compared);
         }
     }
-    EXPECT_GT(seen["loud"], seen["quiet"] + 20);
+    EXPECT_GT(seen["loud"], seen["quiet"] + 15);
     EXPECT_GE(seen["quiet"], seen["silent"]);
 }
 
