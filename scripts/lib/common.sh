@@ -56,6 +56,10 @@ GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-
 # Building and checking the Debian packages: debhelper, dpkg's tools, lintian
 # (the build dependencies themselves are in the lists above).
 DEB_PACKAGES=(debhelper dpkg-dev lintian)
+# The OBS source: libobs's development files, OBS Studio with its stock
+# plugins (the Media Source and the Color Source its tests use), and the
+# display and software OpenGL its test host runs OBS's core on.
+OBS_PACKAGES=(libobs-dev obs-studio obs-plugins libx11-dev xvfb xauth libgl1-mesa-dri libegl-mesa0)
 
 # configure_and_build [CMAKE_ARGS...]: configures $BUILD_DIR with Ninja and builds it.
 configure_and_build() {

@@ -18,7 +18,7 @@ apt() {
     { cat /tmp/apt.log >&2; fail "apt-get $* fails"; }
 }
 installed() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort; }
-ours=(brandolis-module brandolis-dev brandolis gstreamer1.0-brandolis)
+ours=(brandolis-module brandolis-dev brandolis gstreamer1.0-brandolis obs-brandolis)
 # The binary package NAME of this version, whatever its Debian revision.
 deb_of() {
   local found=("$debs/${1}_$version-"*"_$(dpkg --print-architecture).deb")
@@ -129,15 +129,23 @@ frames=$(as_user gst-launch-1.0 -v audiotestsrc num-buffers=20 ! audioconvert ! 
 [ "$frames" -gt 0 ] || fail "the pipeline gives no frames of 64x48"
 say "gst-launch-1.0: $frames frames of 64x48"
 
+say "the OBS source"
+obs_plugin=/usr/lib/$triplet/obs-plugins/brandolis-obs.so
+[ -f "$obs_plugin" ] || fail "obs-brandolis puts no plugin at $obs_plugin, where OBS looks"
+[ -f /usr/share/obs/obs-plugins/brandolis-obs/locale/en-US.ini ] || fail "obs-brandolis lacks its locale text"
+unresolved=$(ldd "$obs_plugin" | grep 'not found' || true)
+[ -z "$unresolved" ] || fail "the OBS plugin's libraries are not all installed:"$'\n'"$unresolved"
+say "$obs_plugin: every library it needs is installed"
+
 say "purging ${ours[*]} and what they pulled in"
 cd /
 # The snapshot sees what the packages put there, or its comparison shows nothing.
 snapshot >/tmp/installed
 grep -qx "$plugindir/brandolis.so" /tmp/installed || fail "the snapshot of the root misses $plugindir/brandolis.so"
 apt purge -y --autoremove "${ours[@]}"
-left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis)' || true)
+left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis|obs-brandolis)' || true)
 [ -z "$left" ] || fail "still installed: $left"
-leftovers=$(find /var/lib/dpkg/info -maxdepth 1 \( -name 'brandolis*' -o -name 'gstreamer1.0-brandolis*' \))
+leftovers=$(find /var/lib/dpkg/info -maxdepth 1 \( -name 'brandolis*' -o -name 'gstreamer1.0-brandolis*' -o -name 'obs-brandolis*' \))
 [ -z "$leftovers" ] || fail "dpkg still keeps $leftovers"
 snapshot >/tmp/after-purge
 diff /tmp/before-install /tmp/after-purge >/tmp/left.diff || fail "the purge leaves a root that differs:"$'\n'"$(cat /tmp/left.diff)"

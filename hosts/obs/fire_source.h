@@ -1,0 +1,88 @@
+// The "Brandolis fire" source: its state and the pieces that share it.
+//
+// Threads: OBS calls update and properties from its UI (or a script's)
+// thread, video_tick and video_render on the video thread, and the chosen
+// audio source's capture callback on whatever thread delivers its audio. The
+// audio reaches the video thread only through the AudioRing; everything the
+// fire draws with is under fireMutex, held by the video thread for one frame
+// and by update for one change; the binding to the audio source is under
+// bindMutex, which the capture callback never takes.
+#pragma once
+
+#include <obs-module.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hosts/common/audio_analysis.h"
+#include "hosts/obs/audio_ring.h"
+#include "hosts/obs/picture.h"
+#include "hosts/obs/source_fire.h"
+
+namespace brandolis::obs {
+
+inline constexpr const char* kSourceId = "brandolis_fire";
+inline constexpr const char* kDefaultAudioSource = "Desktop Audio";
+
+// What the settings ask for.
+struct SourceConfig {
+    std::string audioSource;
+    std::string modulePath;  // empty: the module installed with the plugin
+    Area picture{0, 0};
+    int32_t scale = 0;  // 0: automatic
+    ColourChoice colours;
+    bool transparent = true;
+};
+
+struct FireSource {
+    obs_source_t* self = nullptr;
+
+    // The audio source followed by name.
+    std::mutex bindMutex;
+    std::string audioName;
+    obs_source_t* bound = nullptr;  // the source whose audio we capture, or null
+    AudioRing ring;
+
+    // The fire.
+    std::mutex fireMutex;
+    SourceConfig config;
+    std::unique_ptr<SourceFire> fire;  // null while the module cannot be loaded
+    std::string moduleError;
+    std::string colourError;
+    host::SpectrumAnalyser analyser;
+    Window window;
+    std::vector<uint32_t> shown;  // the last frame with its alpha, for the texture
+    Area shownArea{0, 0};
+    bool shownIsNew = false;
+    int64_t frames = 0;
+
+    // The picture's size as OBS asks for it from any thread.
+    std::atomic<uint32_t> width{0};
+    std::atomic<uint32_t> height{0};
+
+    gs_texture_t* texture = nullptr;  // video thread only
+    Area textureArea{0, 0};
+};
+
+// The source's registration.
+obs_source_info fireSourceInfo();
+
+// The module installed with this plugin.
+const std::string& defaultModule();
+
+// Following the audio source by name (audio_follow.cpp).
+void startFollowing(FireSource& source);
+void stopFollowing(FireSource& source);
+void followAudioSource(FireSource& source, const std::string& name);
+
+// Properties and defaults (source_properties.cpp).
+void sourceDefaults(obs_data_t* settings);
+obs_properties_t* sourceProperties(void* data);
+// Everything the source reads of its settings is read here.
+SourceConfig configFrom(obs_data_t* settings);
+
+}  // namespace brandolis::obs

@@ -1,0 +1,54 @@
+// One source's fire: its private copy of the module, the colour settings it
+// goes by and the picture the module drew last.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/common/colour.h"
+#include "hosts/common/frame_data.h"
+#include "hosts/common/module_loader.h"
+
+namespace brandolis::obs {
+
+// How the fire takes its colour.
+struct ColourChoice {
+    enum class Kind { Fire, Colour, File } kind = Kind::Fire;
+    host::Colour colour{0, 0, 0};
+    std::string file;
+    bool operator==(const ColourChoice& other) const {
+        return kind == other.kind && colour.red == other.colour.red && colour.green == other.colour.green &&
+               colour.blue == other.colour.blue && file == other.file;
+    }
+};
+
+class SourceFire {
+public:
+    // Loads a private copy of the module at path: a UsageError or HostFailure
+    // in plain words when that cannot be done.
+    explicit SourceFire(const std::string& path);
+
+    const std::string& path() const { return module_.path; }
+
+    // Has the module load the colours of choice; returns why they cannot be
+    // used (and then leaves the colours as they were), empty when loaded.
+    std::string applyColours(const ColourChoice& choice);
+
+    // Draws the next frame of width × height with these levels into the
+    // picture, which stays the module's last frame: after a pause the module
+    // takes it back as its fire. The random sequence is restarted on the
+    // thread of the first draw, the thread that draws every frame.
+    const std::vector<uint32_t>& draw(const host::Levels& first, const host::Levels& second, int32_t width,
+                                      int32_t height);
+
+private:
+    host::LoadedModule module_;
+    host::FrameData frameData_;
+    std::vector<uint32_t> picture_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace brandolis::obs

@@ -1,0 +1,164 @@
+// The source's pieces that need no OBS: the audio hand-over on OBS's clock,
+// and the picture's area and alpha.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "hosts/obs/audio_ring.h"
+#include "hosts/obs/picture.h"
+
+namespace brandolis::obs {
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr uint64_t kSecond = 1000000000;
+constexpr uint64_t kStart = 5 * kSecond;  // OBS's clock when the first packet arrives
+
+// Sample n of the test signal on a channel: distinct everywhere.
+float rampAt(int64_t n, int32_t channel) { return static_cast<float>(n) * 1e-5f + (channel ? 0.5f : 0.0f); }
+
+// Pushes count packets of 1024 stereo samples of the ramp, stamped on the
+// source's own timeline from stampOrigin, arriving as they would in real time.
+void pushRamp(AudioRing& ring, int64_t fromSample, int count, uint64_t stampOrigin, uint64_t arrivalOrigin,
+              float gain = 1.0f) {
+    std::vector<float> left(1024), right(1024);
+    for (int p = 0; p < count; ++p) {
+        const int64_t first = fromSample + int64_t{p} * 1024;
+        for (int n = 0; n < 1024; ++n) {
+            left[n] = rampAt(first + n, 0);
+            right[n] = rampAt(first + n, 1);
+        }
+        const float* planes[2] = {left.data(), right.data()};
+        const uint64_t offset = static_cast<uint64_t>((first - fromSample) * int64_t{kSecond} / kRate);
+        ring.push(planes, 2, 1024, kRate, stampOrigin + offset, arrivalOrigin + offset, gain);
+    }
+}
+
+TEST(AudioRing, WindowIsCentredOnTheMomentCountedFromTheRunsFirstPacket) {
+    AudioRing ring;
+    pushRamp(ring, 0, 20, 777, kStart);
+    struct Case {
+        uint64_t moment;
+        int64_t centre;
+        bool complete;
+        bool early;
+    };
+    const uint64_t end = kStart + kSecond * 20 * 1024 / kRate;  // when the last sample received sounds
+    for (const Case c : {Case{kStart + kSecond / 10, 4800, true, false},          // 0.1 s in
+                         Case{kStart + kSecond / 10 + 20833, 4800, true, false},  // just short of the next sample
+                         Case{kStart + kSecond / 10 + 20834, 4801, true, false},
+                         Case{kStart + 2000000, 96, false, false},  // the window starts before the run
+                         Case{end - 6 * kSecond / 1000, 20191, true, false},  // its end has just arrived
+                         // Its end has not arrived: the latest window instead.
+                         Case{end - kSecond / 1000, 20480 - 256, true, true},
+                         Case{end + kSecond, 20480 - 256, true, true}}) {
+        SCOPED_TRACE(c.moment);
+        Window w;
+        ring.window(c.moment, w);
+        EXPECT_EQ(w.channels, 2);
+        EXPECT_EQ(w.runStamp, 777u);
+        EXPECT_EQ(w.centre, c.centre);
+        EXPECT_EQ(w.complete, c.complete);
+        EXPECT_EQ(w.early, c.early);
+        for (int32_t n = 0; n < host::kAnalysisWindow; ++n) {
+            const int64_t index = c.centre - host::kAnalysisWindow / 2 + n;
+            const bool held = index >= 0 && index < 20 * 1024;
+            ASSERT_EQ(w.samples[0][n], held ? rampAt(index, 0) : 0.0f) << n;
+            ASSERT_EQ(w.samples[1][n], held ? rampAt(index, 1) : 0.0f) << n;
+        }
+    }
+}
+
+TEST(AudioRing, ArrivalJitterDoesNotMoveTheWindowButAGapOrAStallStartsANewRun) {
+    AudioRing ring;
+    pushRamp(ring, 0, 10, 1000, kStart);
+    // The next packet follows on in its stamps but arrives 30 ms late: same run.
+    pushRamp(ring, 10 * 1024, 1, 1000 + 10 * 1024 * kSecond / kRate, kStart + 10 * 1024 * kSecond / kRate + 30000000);
+    Window w;
+    ring.window(kStart + kSecond / 10, w);
+    EXPECT_EQ(w.runStamp, 1000u);
+    EXPECT_EQ(w.centre, 4800);
+
+    // A packet whose stamp jumps (a seek, a restart) anchors anew where it arrives.
+    const uint64_t later = kStart + kSecond;
+    pushRamp(ring, 0, 10, 90 * kSecond, later);
+    ring.window(later + kSecond / 10, w);
+    EXPECT_EQ(w.runStamp, 90 * kSecond);
+    EXPECT_EQ(w.centre, 4800);
+    EXPECT_TRUE(w.complete);
+    EXPECT_EQ(w.samples[0][0], rampAt(4800 - 256, 0));
+
+    // Packets that follow on in their stamps but come long after they were due.
+    const uint64_t stalled = later + 10 * kSecond;
+    pushRamp(ring, 0, 10, 90 * kSecond + 10 * 1024 * kSecond / kRate, stalled);
+    ring.window(stalled + kSecond / 10, w);
+    EXPECT_EQ(w.runStamp, 90 * kSecond + 10 * 1024 * kSecond / kRate);
+    EXPECT_TRUE(w.complete);
+}
+
+TEST(AudioRing, GainMonoResetAndWhatTheRingNoLongerHolds) {
+    AudioRing ring(4096);
+    Window w;
+    ring.window(kStart, w);
+    EXPECT_EQ(w.channels, 0);
+    EXPECT_FALSE(w.complete);
+
+    std::vector<float> mono(1024, 0.5f);
+    const float* planes[1] = {mono.data()};
+    for (int p = 0; p < 8; ++p)
+        ring.push(planes, 1, 1024, kRate, uint64_t(p) * 1024 * kSecond / kRate, kStart + uint64_t(p) * 1024 * kSecond / kRate,
+                  0.25f);
+    ring.window(kStart + 6000 * kSecond / kRate, w);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_TRUE(w.complete);
+    EXPECT_EQ(w.samples[0][0], 0.125f);
+    EXPECT_EQ(w.samples[1][511], 0.125f) << "mono reaches both arrays";
+    // 8192 samples came in; a 4096-sample ring no longer holds the first ones.
+    ring.window(kStart + 1000 * kSecond / kRate, w);
+    EXPECT_FALSE(w.complete);
+    EXPECT_EQ(w.samples[0][0], 0.0f);
+
+    ring.reset();
+    ring.window(kStart + 6000 * kSecond / kRate, w);
+    EXPECT_EQ(w.channels, 0);
+}
+
+TEST(AudioRing, SampleAtRoundsDownOnBothSidesOfTheAnchor) {
+    struct Case {
+        int64_t offset;
+        int64_t sample;
+    };
+    for (const Case c : {Case{0, 0}, Case{20833, 0}, Case{20834, 1}, Case{-1, -1}, Case{-20833, -1},
+                         Case{-20834, -2}, Case{3 * int64_t{kSecond}, 3 * kRate}, Case{-3 * int64_t{kSecond}, -3 * kRate}}) {
+        EXPECT_EQ(sampleAt(kStart + static_cast<uint64_t>(c.offset), kStart, kRate), c.sample) << c.offset;
+    }
+}
+
+TEST(Picture, ModuleAreaAtEachScale) {
+    struct Case {
+        Area picture;
+        int32_t scale;
+        Area area;
+    };
+    for (const Case c : {Case{{1920, 1080}, 1, {1920, 1080}}, Case{{1920, 1080}, 0, {320, 180}},
+                         Case{{640, 480}, 0, {320, 240}}, Case{{320, 240}, 0, {320, 240}},
+                         Case{{200, 100}, 3, {66, 33}}, Case{{5, 3}, 16, {1, 1}}, Case{{8192, 8192}, 0, {512, 512}}}) {
+        const Area got = moduleArea(c.picture, c.scale);
+        EXPECT_EQ(got.width, c.area.width) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
+        EXPECT_EQ(got.height, c.area.height) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
+    }
+}
+
+TEST(Picture, AlphaIsTheBrightestChannelOrOpaque) {
+    const std::vector<uint32_t> words = {0x00000000, 0x00FF0000, 0x00102030, 0x00000001, 0x00808080};
+    std::vector<uint32_t> transparent(words.size());
+    copyWithAlpha(words.data(), transparent.data(), static_cast<int64_t>(words.size()), true);
+    EXPECT_EQ(transparent, (std::vector<uint32_t>{0x00000000, 0xFFFF0000, 0x30102030, 0x01000001, 0x80808080}));
+    std::vector<uint32_t> opaque(words.size());
+    copyWithAlpha(words.data(), opaque.data(), static_cast<int64_t>(words.size()), false);
+    EXPECT_EQ(opaque, (std::vector<uint32_t>{0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080}));
+}
+
+}  // namespace
+}  // namespace brandolis::obs

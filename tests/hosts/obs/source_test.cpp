@@ -1,0 +1,401 @@
+// The "Brandolis fire" source in a running OBS core: what it hears, what it
+// draws, and how it copes with sources and settings that change under it.
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "hosts/common/audio_analysis.h"
+#include "obs_test_support.h"
+
+namespace brandolis::obs::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+double loud(double) { return 0.9; }
+double quiet(double) { return 0.01; }
+double silent(double) { return 0.0; }
+// Bursts and pauses, so that consecutive frames hear different audio.
+double bursts(double t) { return std::fmod(t, 0.5) < 0.2 ? 0.8 : 0.05; }
+
+const std::string& tuneFile(double (*amplitude)(double), const char* name) {
+    static std::map<std::string, std::string> files;
+    auto [at, inserted] = files.try_emplace(name);
+    if (inserted) at->second = writeWav(std::string(name) + ".wav", noise(3.0, amplitude));
+    return at->second;
+}
+
+int32_t levelSum(const DrawnFrame& frame) {
+    int32_t sum = 0;
+    for (uint8_t level : frame.first) sum += level;
+    for (uint8_t level : frame.second) sum += level;
+    return sum;
+}
+
+bool hearsAudio(const DrawnFrame& frame) { return frame.channels > 0 && levelSum(frame) > 0; }
+
+// The fire's brightness over the last of these frames' lower half.
+double fireBrightness(const std::vector<DrawnFrame>& frames) {
+    const DrawnFrame& last = frames.back();
+    return meanBrightness(last.picture, last.width, last.height / 2, last.height);
+}
+
+obs_data_t* boundTo(const char* audioSource, int32_t width, int32_t height) {
+    return settingsOf({{"audio_source", Setting::Text, 0, audioSource},
+                       {"width", Setting::Number, width, nullptr},
+                       {"height", Setting::Number, height, nullptr},
+                       {"scale", Setting::Number, 1, nullptr}});
+}
+
+TEST(FireSource, LoudBurnsBrighterThanQuietAndSilenceIsTheModulesLevelZeroFire) {
+    struct Case {
+        const char* name;
+        double (*amplitude)(double);
+    };
+    std::map<std::string, double> seen;
+    for (const Case& c : {Case{"loud", loud}, Case{"quiet", quiet}, Case{"silent", silent}}) {
+        SCOPED_TRACE(c.name);
+        const std::string tuneName = std::string("tune ") + c.name;
+        SourceRef tune(playTune(tuneName, tuneFile(c.amplitude, c.name)));
+        SourceRef fire(createFire(std::string("fire ") + c.name, boundTo(tuneName.c_str(), 160, 120)));
+        FrameRecorder recorder(fire);
+        ASSERT_TRUE(recorder.waitFor([](const DrawnFrame& f) { return f.channels > 0; })) << "no audio reached the fire";
+        const std::vector<DrawnFrame> frames = recorder.next(60);
+        ASSERT_EQ(frames.size(), 60u);
+        seen[c.name] = fireBrightness(frames);
+        std::printf("%s: mean brightness of the lower half %.1f, peak level %d\n", c.name, seen[c.name],
+                    *std::max_element(frames.back().first.begin(), frames.back().first.end()));
+        if (c.amplitude == silent) {
+            const std::vector<DrawnFrame> drawn = recorder.all();
+            const auto expected = levelZeroFrames(160, 120, static_cast<int32_t>(drawn.back().frame) + 1);
+            int compared = 0;
+            for (const DrawnFrame& f : drawn) {
+                ASSERT_EQ(levelSum(f), 0) << "frame " << f.frame;
+                std::vector<uint32_t> rgb = f.picture;
+                for (uint32_t& w : rgb) w &= 0x00FFFFFFu;
+                ASSERT_EQ(rgb, expected[static_cast<size_t>(f.frame)]) << "frame " << f.frame;
+                ++compared;
+            }
+            std::printf("silent: %d frames equal the module's own at level 0\n", compared);
+        }
+    }
+    EXPECT_GT(seen["loud"], seen["quiet"] + 15);
+    EXPECT_GE(seen["quiet"], seen["silent"]);
+}
+
+TEST(FireSource, LevelsAreTheHostLibrarysForTheWindowCentredOnEachFrame) {
+    SourceRef tune(playTune("tune bursts", tuneFile(bursts, "bursts")));
+    AudioLog log(tune);
+    SourceRef fire(createFire("fire levels", boundTo("tune bursts", 64, 48)));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor([](const DrawnFrame& f) { return f.complete; }));
+    const std::vector<DrawnFrame> frames = recorder.next(90);
+    ASSERT_EQ(frames.size(), 90u);
+    const std::vector<AudioLog::Packet> packets = log.packets();
+
+    host::SpectrumAnalyser analyser;
+    int compared = 0;
+    int complete = 0;
+    int early = 0;
+    std::set<std::vector<uint8_t>> distinct;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const DrawnFrame& f = frames[i];
+        if (!f.complete) continue;
+        ++complete;
+        early += f.early;
+        // The run's samples as the log saw them, from its first packet on.
+        const auto start = std::find_if(packets.begin(), packets.end(),
+                                        [&](const AudioLog::Packet& p) { return p.stamp == f.runStamp; });
+        ASSERT_NE(start, packets.end()) << "frame " << f.frame << ": its run is not in the log";
+        std::vector<float> left;
+        std::vector<float> right;
+        for (auto p = start; p != packets.end(); ++p) {
+            left.insert(left.end(), p->left.begin(), p->left.end());
+            right.insert(right.end(), p->right.begin(), p->right.end());
+        }
+        const int64_t first = f.centre - host::kAnalysisWindow / 2;
+        ASSERT_GE(first, 0);
+        ASSERT_LE(first + host::kAnalysisWindow, static_cast<int64_t>(left.size()));
+        host::Levels a{};
+        host::Levels b{};
+        analyser.windowLevels(
+            2,
+            [&](int32_t channel, float* out) {
+                const std::vector<float>& from = channel == 0 ? left : right;
+                std::copy_n(from.begin() + first, host::kAnalysisWindow, out);
+            },
+            a, b);
+        EXPECT_EQ(a, f.first) << "frame " << f.frame;
+        EXPECT_EQ(b, f.second) << "frame " << f.frame;
+        distinct.insert(std::vector<uint8_t>(a.begin(), a.end()));
+        ++compared;
+        // Frames 1/60 s apart on OBS's clock lie 800 samples apart in a run.
+        if (i > 0 && frames[i - 1].runStamp == f.runStamp && frames[i - 1].frame + 1 == f.frame && !f.early &&
+            !frames[i - 1].early) {
+            const int64_t step = f.centre - frames[i - 1].centre;
+            EXPECT_NEAR(static_cast<double>(step), kSampleRate / kFps, 1.0) << "frame " << f.frame;
+        }
+    }
+    std::printf("%d of %zu frames had their whole window, %d of them moved back to the latest audio; %d compared, "
+                "%zu distinct\n",
+                complete, frames.size(), early, compared, distinct.size());
+    EXPECT_GE(complete, 80);
+    EXPECT_GT(distinct.size(), 10u);
+}
+
+TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
+    SourceRef tune(playTune("tune overlay", tuneFile(loud, "loud")));
+    obs_data_t* blue = settingsOf({{"color", Setting::Number, 0xFFFF0000, nullptr},
+                                   {"width", Setting::Number, kCanvasWidth, nullptr},
+                                   {"height", Setting::Number, kCanvasHeight, nullptr}});
+    SourceRef below(obs_source_create("color_source_v3", "blue below", blue, nullptr));
+    obs_data_release(blue);
+    SourceRef fire(createFire("fire overlay", boundTo("tune overlay", kCanvasWidth, kCanvasHeight)));
+    obs_scene_t* scene = obs_scene_create("overlay scene");
+    obs_scene_add(scene, below);
+    obs_scene_add(scene, fire);
+    obs_set_output_source(0, obs_scene_get_source(scene));
+    ProgramVideo video;
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+
+    struct Case {
+        bool transparent;
+        uint32_t topPixel;  // what the black top of the fire shows
+    };
+    for (const Case c : {Case{true, 0xFF0000FFu}, Case{false, 0xFF000000u}}) {
+        SCOPED_TRACE(c.transparent ? "transparent" : "opaque");
+        update(fire, {{"transparent", Setting::Flag, c.transparent, nullptr}});
+        const std::vector<DrawnFrame> drawn = recorder.next(30);
+        ASSERT_FALSE(drawn.empty());
+        const DrawnFrame& last = drawn.back();
+        // Alpha is the brightest channel, or opaque throughout.
+        for (uint32_t w : last.picture) {
+            ASSERT_EQ(w >> 24, c.transparent ? brightness(w) : 0xFFu);
+        }
+        const std::vector<uint32_t> program = video.after(3);
+        ASSERT_EQ(program.size(), size_t{kCanvasWidth} * kCanvasHeight);
+        EXPECT_EQ(program[kCanvasWidth / 2], c.topPixel);
+        // At the bottom the fire burns red over the blue.
+        const uint32_t bottom = program[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
+        EXPECT_GT((bottom >> 16) & 0xFF, 128u);
+        std::printf("%s: top %08x, bottom %08x, fire's own bottom pixel %08x\n",
+                    c.transparent ? "transparent" : "opaque", program[kCanvasWidth / 2], bottom,
+                    last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2]);
+    }
+    obs_set_output_source(0, nullptr);
+    obs_scene_release(scene);
+}
+
+TEST(FireSource, TwoSourcesBurnTwoFires) {
+    SourceRef loudTune(playTune("tune two loud", tuneFile(loud, "loud")));
+    SourceRef silentTune(playTune("tune two silent", tuneFile(silent, "silent")));
+    SourceRef burning(createFire("fire two burning", boundTo("tune two loud", 160, 120)));
+    SourceRef dark(createFire("fire two dark", boundTo("tune two silent", 96, 64)));
+    FrameRecorder burningFrames(burning);
+    FrameRecorder darkFrames(dark);
+    ASSERT_TRUE(burningFrames.waitFor(hearsAudio));
+    burningFrames.next(40);
+    // Were the two one fire, each frame of one size would restart the other's.
+    EXPECT_GT(fireBrightness(burningFrames.all()), 25);
+    const std::vector<DrawnFrame> drawn = darkFrames.all();
+    ASSERT_GT(drawn.size(), 40u);
+    const auto expected = levelZeroFrames(96, 64, static_cast<int32_t>(drawn.back().frame) + 1);
+    for (const DrawnFrame& f : drawn) {
+        std::vector<uint32_t> rgb = f.picture;
+        for (uint32_t& w : rgb) w &= 0x00FFFFFFu;
+        ASSERT_EQ(rgb, expected[static_cast<size_t>(f.frame)]) << "frame " << f.frame;
+    }
+}
+
+TEST(FireSource, FollowsItsAudioSourceByNameThroughCreationRenameAndRemoval) {
+    SourceRef fire(createFire("fire follows", boundTo("tune later", 64, 48)));
+    FrameRecorder recorder(fire);
+    const std::vector<DrawnFrame> before = recorder.next(10);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back().channels, 0) << "heard something before its audio source existed";
+
+    SourceRef tune(playTune("tune later", tuneFile(loud, "loud")));
+    EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "did not find its audio source created after it";
+
+    obs_source_set_name(tune, "tune renamed");
+    obs_data_t* settings = obs_source_get_settings(fire);
+    EXPECT_STREQ(obs_data_get_string(settings, "audio_source"), "tune renamed");
+    obs_data_release(settings);
+    recorder.next(5);
+    EXPECT_TRUE(hearsAudio(recorder.next(1).back())) << "lost its audio source when it was renamed";
+
+    obs_source_remove(tune);
+    tune.release();
+    recorder.next(3);
+    EXPECT_EQ(recorder.next(1).back().channels, 0) << "still hears a removed source";
+
+    SourceRef back(playTune("tune renamed", tuneFile(loud, "loud")));
+    EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "did not find its audio source added back";
+}
+
+TEST(FireSource, HearsTheAudioSourceAtItsVolumeAndNotWhenMuted) {
+    SourceRef tune(playTune("tune volume", tuneFile(loud, "loud")));
+    SourceRef fire(createFire("fire volume", boundTo("tune volume", 64, 48)));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    auto meanLevel = [&] {
+        // Long enough for the window to lie wholly in audio at the new volume.
+        recorder.next(20);
+        const std::vector<DrawnFrame> frames = recorder.next(20);
+        double sum = 0;
+        for (const DrawnFrame& f : frames) sum += levelSum(f);
+        return sum / (static_cast<double>(frames.size()) * 512);
+    };
+    const double full = meanLevel();
+    obs_source_set_volume(tune, 0.1f);
+    const double faded = meanLevel();
+    obs_source_set_muted(tune, true);
+    const double muted = meanLevel();
+    std::printf("mean level: volume 1 %.1f, volume 0.1 %.1f, muted %.1f\n", full, faded, muted);
+    // 20 dB down is 80 levels down wherever the level stays above 0.
+    EXPECT_NEAR(full - faded, 80.0, 12.0);
+    EXPECT_EQ(muted, 0.0);
+}
+
+bool logged(const std::string& text) {
+    for (const std::string& line : loggedMessages())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string errorShown(obs_source_t* source) {
+    obs_properties_t* props = obs_source_properties(source);
+    obs_property_t* error = obs_properties_get(props, "error");
+    std::string text = error != nullptr ? obs_property_description(error) : "";
+    obs_properties_destroy(props);
+    return text;
+}
+
+TEST(FireSource, AModuleThatCannotBeLoadedShowsNothingAndSaysWhy) {
+    const std::string notAModule = tuneFile(silent, "silent");
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    for (const Case& c : {Case{"/nonexistent/brandolis.so", "no such file"},
+                          Case{notAModule, "not a loadable library"}, Case{scratchDir(), "not a regular file"}}) {
+        SCOPED_TRACE(c.path);
+        SourceRef fire(createFire("fire broken", settingsOf({{"module_path", Setting::Text, 0, c.path.c_str()}})));
+        FrameRecorder recorder(fire);
+        EXPECT_TRUE(recorder.next(1, 1s).empty()) << "drew without a module";
+        const std::string shown = errorShown(fire);
+        EXPECT_NE(shown.find(c.path), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+        EXPECT_TRUE(logged("source 'fire broken': " + shown));
+        update(fire, {{"module_path", Setting::Text, 0, ""}});
+        EXPECT_EQ(recorder.next(3).size(), 3u) << "did not recover with the installed module";
+        EXPECT_EQ(errorShown(fire), "");
+    }
+}
+
+TEST(FireSource, EveryPropertyTakesEffectWhileItBurns) {
+    SourceRef tune(playTune("tune props", tuneFile(loud, "loud")));
+    SourceRef other(playTune("tune props other", tuneFile(silent, "silent")));
+    SourceRef fire(createFire("fire props", boundTo("tune props", 160, 120)));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    auto settled = [&] {
+        recorder.next(2);
+        return recorder.next(40).back();
+    };
+    auto channelMeans = [](const DrawnFrame& f) {
+        double r = 0, g = 0, b = 0;
+        for (uint32_t w : f.picture) {
+            r += (w >> 16) & 0xFF;
+            g += (w >> 8) & 0xFF;
+            b += w & 0xFF;
+        }
+        return std::array<double, 3>{r, g, b};
+    };
+
+    // Size and scale: the module's area is the picture's at the scale.
+    struct SizeCase {
+        int32_t width, height, scale, areaWidth, areaHeight;
+    };
+    for (const SizeCase s : {SizeCase{160, 120, 1, 160, 120}, SizeCase{200, 100, 4, 50, 25},
+                             SizeCase{1920, 1080, 0, 320, 180}, SizeCase{640, 480, 0, 320, 240}}) {
+        update(fire, {{"width", Setting::Number, s.width, nullptr},
+                      {"height", Setting::Number, s.height, nullptr},
+                      {"scale", Setting::Number, s.scale, nullptr}});
+        const DrawnFrame f = recorder.next(2).back();
+        EXPECT_EQ(f.width, s.areaWidth) << s.width << "x" << s.height << " at " << s.scale;
+        EXPECT_EQ(f.height, s.areaHeight) << s.width << "x" << s.height << " at " << s.scale;
+        EXPECT_EQ(obs_source_get_width(fire), static_cast<uint32_t>(s.width));
+        EXPECT_EQ(obs_source_get_height(fire), static_cast<uint32_t>(s.height));
+    }
+    update(fire, {{"width", Setting::Number, 160, nullptr}, {"height", Setting::Number, 120, nullptr},
+                  {"scale", Setting::Number, 1, nullptr}});
+
+    // Colour: a picked blue, then a settings file's green, then the fire's own.
+    update(fire, {{"colour_mode", Setting::Text, 0, "colour"}, {"colour", Setting::Number, 0xFFFF0000, nullptr}});
+    auto rgb = channelMeans(settled());
+    EXPECT_GT(rgb[2], 2 * (rgb[0] + rgb[1])) << "a picked blue is not blue";
+    const std::string green = scratchDir() + "/green.ini";
+    {
+        std::ofstream out(green);
+        out << "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=255\nBlue(0-255)=0\n";
+    }
+    update(fire, {{"colour_mode", Setting::Text, 0, "file"}, {"settings_file", Setting::Text, 0, green.c_str()}});
+    rgb = channelMeans(settled());
+    EXPECT_GT(rgb[1], 2 * (rgb[0] + rgb[2])) << "the settings file's green is not green";
+    update(fire, {{"settings_file", Setting::Text, 0, "/nonexistent/colours.ini"}});
+    recorder.next(2);  // OBS hands a video source its settings at the next frame
+    EXPECT_NE(errorShown(fire).find("no such file"), std::string::npos);
+    update(fire, {{"colour_mode", Setting::Text, 0, "fire"}});
+    rgb = channelMeans(settled());
+    EXPECT_GT(rgb[0], rgb[2] + rgb[1] / 2) << "the fire's own colours are not red and orange";
+    EXPECT_EQ(errorShown(fire), "");
+
+    // Transparency.
+    update(fire, {{"transparent", Setting::Flag, 0, nullptr}});
+    EXPECT_EQ(recorder.next(2).back().picture.front() >> 24, 0xFFu);
+    update(fire, {{"transparent", Setting::Flag, 1, nullptr}});
+    EXPECT_EQ(recorder.next(2).back().picture.front() >> 24, 0u);
+
+    // The audio source: to a silent one, then back.
+    update(fire, {{"audio_source", Setting::Text, 0, "tune props other"}});
+    recorder.next(20);
+    EXPECT_EQ(levelSum(recorder.next(1).back()), 0);
+    update(fire, {{"audio_source", Setting::Text, 0, "tune props"}});
+    EXPECT_TRUE(recorder.waitFor(hearsAudio));
+}
+
+// A long run with everything changing, for the sanitizers to watch.
+TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
+    SourceRef tune(playTune("tune soak", tuneFile(bursts, "bursts")));
+    SourceRef fire(createFire("fire soak", boundTo("tune soak", 160, 120)));
+    SourceRef second(createFire("fire soak second", boundTo("tune soak", 96, 64)));
+    FrameRecorder recorder(fire);
+    int round = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (recorder.size() < 1000 && std::chrono::steady_clock::now() < deadline) {
+        ++round;
+        update(fire, {{"scale", Setting::Number, round % 3, nullptr},
+                      {"transparent", Setting::Flag, round % 2, nullptr},
+                      {"colour_mode", Setting::Text, 0, round % 4 == 0 ? "colour" : "fire"},
+                      {"colour", Setting::Number, 0xFF000000 + round * 977, nullptr}});
+        if (round % 5 == 0) obs_source_set_muted(tune, round % 10 == 0);
+        if (round % 7 == 0) update(second, {{"audio_source", Setting::Text, 0, round % 14 == 0 ? "none" : "tune soak"}});
+        obs_source_set_volume(tune, static_cast<float>(round % 10) / 10.0f);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(recorder.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace brandolis::obs::testing
