@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +125,20 @@ struct PlaySession {
     int fps = -1;  // none measured: nothing is being drawn
     int framesThisSecond = 0;
     uint64_t secondStarted = 0;
+
+    // For tests: each frame's time and peak level, one line a frame.
+    FILE* trace = nullptr;
+    uint64_t traceOrigin = 0;
 };
+
+// The trace line of the frame just drawn: milliseconds since the audio
+// started, and the peak level the module reduces the two arrays to.
+void traceFrame(PlaySession& session, uint64_t now) {
+    int peak = 0;
+    for (size_t i = 0; i < session.first.size(); ++i)
+        peak = std::max(peak, (session.first[i] + session.second[i]) / 2);
+    std::fprintf(session.trace, "%.3f %d\n", static_cast<double>(now - session.traceOrigin) / 1e6, peak);
+}
 
 void updateTitle(PlaySession& session) {
     const LiveAudio& audio = session.audio;
@@ -239,7 +253,9 @@ void runLoop(PlaySession& session) {
         }
         session.pacing.frameDrawn(nowNs());
         drawFrame(session, output);
-        countFrame(session, nowNs());
+        const uint64_t drawn = nowNs();
+        if (session.trace != nullptr) traceFrame(session, drawn);
+        countFrame(session, drawn);
         if (session.options.maxFrames > 0 && session.framesDrawn >= session.options.maxFrames) session.running = false;
     }
 }
@@ -310,7 +326,13 @@ int runPlay(const std::vector<std::string>& args) {
     session.colours = colourCycle(options.colour);
     module.record->start();
     session.settings->apply(module, session.colours[session.colourIndex].colour);
+    if (const char* trace = std::getenv("BRANDOLIS_PLAY_TRACE")) {
+        session.trace = std::fopen(trace, "w");
+        if (session.trace == nullptr) throw HostFailure(std::string("cannot write the trace ") + trace);
+        setvbuf(session.trace, nullptr, _IOLBF, 0);
+    }
     startLiveAudio(audio);
+    session.traceOrigin = nowNs();
     if (!choiceNote.empty()) std::fprintf(stderr, "brandolis: %s\n", choiceNote.c_str());
     if (std::getenv("BRANDOLIS_PLAY_VERBOSE") != nullptr)
         std::fprintf(stderr, "brandolis: renderer %s, %d frames a second\n", session.view.rendererName.c_str(),

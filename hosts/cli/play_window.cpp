@@ -73,26 +73,37 @@ void requireDisplay() {
                       "; run play in a desktop session, or set DISPLAY or WAYLAND_DISPLAY");
 }
 
+// Whether SDL's first choice of renderer is OpenGL drawn by Mesa on the CPU,
+// asked of a hidden window of its own: a window that once had a GL context
+// keeps Mesa's threads busy whatever renders into it afterwards.
+bool firstChoiceIsSoftwareGl() {
+    WindowPtr probe(SDL_CreateWindow("Brandolis", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+    if (!probe) return false;
+    RendererPtr renderer(SDL_CreateRenderer(probe.get(), -1, 0));
+    return renderer && rendererName(renderer.get()).starts_with("opengl") && isSoftwareGl(glRendererOf());
+}
+
 PlayView openPlayView(AreaSize size, bool fullscreen) {
     PlayView view;
+    // Mesa's GL on the CPU costs several times what SDL's own software
+    // renderer does for this picture: a stretched texture, nothing else.
+    const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    const bool software = (asked == nullptr || *asked == '\0') && firstChoiceIsSoftwareGl();
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
     if (fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     view.window.reset(SDL_CreateWindow("Brandolis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                        size.height, windowFlags));
     if (!view.window) throw HostFailure(std::string("cannot open a window: ") + SDL_GetError());
-    view.renderer = makeRenderer(view.window.get(), 0);
+    // SDL's software renderer draws into the window's surface, which SDL
+    // would otherwise back with a texture of its first-choice renderer: GL
+    // on llvmpipe again. The window system's own framebuffer it must be.
+    // (The environment's SDL_FRAMEBUFFER_ACCELERATION still wins over this.)
+    if (software || (asked != nullptr && std::string(asked) == "software"))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (software) view.renderer = makeRenderer(view.window.get(), SDL_RENDERER_SOFTWARE);
+    if (!view.renderer) view.renderer = makeRenderer(view.window.get(), 0);
     if (!view.renderer) throw HostFailure(std::string("cannot draw into the window: ") + SDL_GetError());
     view.rendererName = rendererName(view.renderer.get());
-    // Mesa's GL on the CPU costs several times what SDL's own software
-    // renderer does for this picture: a stretched texture, nothing else.
-    const char* asked = std::getenv("SDL_RENDER_DRIVER");
-    if ((asked == nullptr || *asked == '\0') && view.rendererName.starts_with("opengl") && isSoftwareGl(glRendererOf())) {
-        view.renderer.reset();
-        view.renderer = makeRenderer(view.window.get(), SDL_RENDERER_SOFTWARE);
-        if (!view.renderer) view.renderer = makeRenderer(view.window.get(), 0);
-        if (!view.renderer) throw HostFailure(std::string("cannot draw into the window: ") + SDL_GetError());
-        view.rendererName = rendererName(view.renderer.get());
-    }
     return view;
 }
 
