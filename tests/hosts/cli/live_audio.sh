@@ -5,8 +5,10 @@
 # marked and taken by `--capture` with no name, that the fire follows a burst
 # played into the sink, that a stream named Brandolis appears, that an
 # ambiguous name is refused, that a source which never delivers data still
-# quits promptly, and that no display is an error. Every server it starts is
-# stopped by its PID.
+# quits promptly, that a capture follows the default output and every play
+# comes back after the server restarts, that frames keep to their rate, that
+# a paused window survives a resize, that --delay delays, and that no display
+# is an error. Every server it starts is stopped by its PID.
 # Usage: live_audio.sh BRANDOLIS   (the built program; the servers installed)
 set -euo pipefail
 host=$(realpath "$1")
@@ -47,9 +49,11 @@ until_true() {
   done
 }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 # The display: Xvfb picks a free number and writes it to fd 3.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 display_pid=$!
 exec 3>&-
 until_true 10 test -s "$work/display" || fail "Xvfb did not start"
@@ -80,7 +84,7 @@ brightness() {
 brighter_than() { # WINDOW LIMIT
   local b
   b=$(brightness "$1") || play_gone "while its window was watched"
-  last_brightness=$b
+  last_brightness=$b; [ -n "${LIVE_DEBUG:-}" ] && echo "    $(date +%S.%N | cut -c1-6) $b" >&2
   awk -v b="$b" -v l="$2" 'BEGIN { exit !(b > l) }'
 }
 darker_than() { ! brighter_than "$@"; }
@@ -127,7 +131,11 @@ quit_play() {
   started=$(date +%s%N)
   # The key's release may find the window already gone: that is play quitting.
   xdotool key --window "$window" "$1" 2>/dev/null || true
-  until_true 5 bash -c "! kill -0 $play_pid 2>/dev/null" || fail "play did not end within 5 s of $1"
+  # Looked at every 10 ms, so that the figure is play's and not the loop's.
+  while kill -0 "$play_pid" 2>/dev/null; do
+    [ $(($(date +%s%N) - started)) -lt 5000000000 ] || fail "play did not end within 5 s of $1"
+    sleep 0.01
+  done
   elapsed=$((($(date +%s%N) - started) / 1000000))
   status=0
   wait "$play_pid" || status=$?
@@ -193,6 +201,58 @@ live_checks() { # SERVER
   until_true 10 darker_than "$window" 0.004 || fail "$server: the fire stayed up after the burst ($last_brightness)"
   quit_play Escape 2000
 
+  say "$server: --capture with no name follows the default output"
+  start_play --capture --size 320x240
+  until_true 10 darker_than "$window" 0.004 || fail "$server: the fire is bright in silence ($last_brightness)"
+  # follow_to WHAT LINE SINK... -- COMMAND...: with the burst already playing
+  # into the SINKs while play hears silence, play must say LINE within a
+  # second of COMMAND, and the fire must rise. A null sink's monitor hears
+  # what plays into it some time late, for a new recording: 0.4 to 1.5 s,
+  # measured with parec alone. A quick recording of each monitor keeps that
+  # to the shorter end; the fire is given two seconds.
+  follow_to() {
+    local what=$1 line=$2 started moved risen bursts=()
+    shift 2
+    while [ "$1" != -- ]; do
+      parec --latency-msec=10 --device="$1.monitor" >/dev/null &
+      bursts+=($!)
+      pacat --playback --latency-msec=50 --device="$1" --format=s16le --rate=48000 --channels=2 "$work/burst.raw" &
+      bursts+=($!)
+      shift
+    done
+    shift
+    sleep 1
+    darker_than "$window" 0.004 || fail "$server: the fire is up before $what ($last_brightness)"
+    started=$(now_ms)
+    "$@"
+    said() { grep -qx "$line" "$work/play.err"; }
+    until_true 3 said || { cat "$work/play.err" >&2; fail "$server: play did not say it followed $what"; }
+    moved=$(($(now_ms) - started))
+    until_true 3 brighter_than "$window" 0.005 ||
+      { cat "$work/play.err" >&2; fail "$server: the fire did not follow $what ($last_brightness)"; }
+    risen=$(($(now_ms) - started))
+    kill "${bursts[@]}" 2>/dev/null || true
+    wait "${bursts[@]}" 2>/dev/null || true
+    echo "  $what: play moved in $moved ms, the fire rose in $risen ms"
+    [ "$moved" -le 1000 ] || fail "$server: following $what took $moved ms"
+    [ "$risen" -le 2000 ] || fail "$server: the fire rose $risen ms after $what"
+    until_true 10 darker_than "$window" 0.004 || fail "$server: the fire stayed up after the burst ($last_brightness)"
+  }
+  follow_to "the default changed to Headphones" \
+    "brandolis: the default output changed; listening to Monitor of Headphones" headphones -- pactl set-default-sink headphones
+  until_true 5 title_has "listening to Monitor of Headphones" || fail "$server: the title does not name the new monitor"
+  local dock
+  dock=$(pactl load-module module-null-sink sink_name=dock sink_properties=device.description=Dock)
+  until_true 5 pactl set-default-sink dock || fail "$server: the dock sink cannot be made the default"
+  until_true 5 title_has "listening to Monitor of Dock" || fail "$server: play did not move to the dock's monitor"
+  # The server picks the next default itself; the burst plays wherever that may be.
+  follow_to "the default output removed" \
+    "brandolis: listening again to Monitor of .*" speakers headphones -- pactl unload-module "$dock"
+  ! title_has "listening to Monitor of Dock" || fail "$server: play stayed on the removed dock"
+  echo "  now: $(xdotool getwindowname "$window")"
+  quit_play q 2000
+  pactl set-default-sink speakers
+
   say "$server: a source that delivers no data still quits"
   start_play --capture "Silent B" --size 320x240
   sleep 1  # long enough for the capture thread to be waiting on the source
@@ -237,20 +297,78 @@ lost_device() {
   quit_play q 2000
 }
 
+# restart_checks SERVER: the server is stopped and started again (stop_server
+# and start_server, each by PID) under a capture of the default output and
+# under a file: each listens or plays again, without restarting play.
+restart_checks() {
+  local server=$1 back elapsed
+  lost_title() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"audio device lost"* ]]; }
+
+  say "$server: the server restarts under play --capture"
+  start_play --capture --size 320x240
+  until_true 10 darker_than "$window" 0.004 || fail "$server: the fire is bright in silence ($last_brightness)"
+  stop_server
+  until_true 5 lost_title || fail "$server: the title does not say the device is lost"
+  sleep 1  # play keeps looking while nothing answers
+  start_server
+  back=$(now_ms)
+  parec --latency-msec=10 --device=speakers.monitor >/dev/null &  # see follow_to
+  local quick=$!
+  pacat --playback --latency-msec=50 --device=speakers --format=s16le --rate=48000 --channels=2 "$work/burst.raw" &
+  local burst=$!
+  listening_again() { grep -q '^brandolis: listening again to Monitor of Speakers$' "$work/play.err"; }
+  until_true 3 listening_again || { cat "$work/play.err" >&2; fail "$server: play did not listen again"; }
+  elapsed=$(($(now_ms) - back))
+  until_true 5 brighter_than "$window" 0.005 || { cat "$work/play.err" >&2; fail "$server: the fire did not come back with the server ($last_brightness)"; }
+  local risen=$(($(now_ms) - back))
+  kill "$burst" "$quick" 2>/dev/null || true
+  wait "$burst" "$quick" 2>/dev/null || true
+  echo "  play listened again $elapsed ms after the server was back; the fire rose after $risen ms"
+  [ "$elapsed" -le 1000 ] || fail "$server: coming back took $elapsed ms"
+  [ "$risen" -le 3000 ] || fail "$server: the fire rose $risen ms after the server was back"
+  grep '^brandolis: ' "$work/play.err"
+  quit_play q 2000
+
+  say "$server: the server restarts under play FILE"
+  start_play "$work/noise.wav" --size 320x240
+  has_stream() { pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Brandolis"'; }
+  until_true 5 has_stream || fail "$server: no sink input named Brandolis"
+  stop_server
+  until_true 5 lost_title || fail "$server: the title does not say the device is lost"
+  start_server
+  back=$(now_ms)
+  until_true 5 has_stream || { cat "$work/play.err" >&2; fail "$server: the file's sound did not come back"; }
+  elapsed=$(($(now_ms) - back))
+  echo "  the file's stream was back $elapsed ms after the server"
+  [ "$elapsed" -le 2000 ] || fail "$server: coming back took $elapsed ms"
+  until_true 5 brighter_than "$window" 0.005 || fail "$server: the picture stopped ($last_brightness)"
+  ! lost_title || fail "$server: the title still says the device is lost"
+  quit_play q 2000
+}
+
 say "PulseAudio"
-pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
-  --log-target=file:"$work/pulseaudio.log" \
-  -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native" \
-  -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
-  -L "module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
-  -L "module-pipe-source source_name=silent_a file=$work/silent_a source_properties='device.description=\"Silent A\"'" \
-  -L "module-pipe-source source_name=silent_b file=$work/silent_b source_properties='device.description=\"Silent B\"'" &
-servers+=($!)
+start_server() {
+  pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
+    --log-target=file:"$work/pulseaudio.log" \
+    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native" \
+    -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
+    -L "module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
+    -L "module-pipe-source source_name=silent_a file=$work/silent_a source_properties='device.description=\"Silent A\"'" \
+    -L "module-pipe-source source_name=silent_b file=$work/silent_b source_properties='device.description=\"Silent B\"'" &
+  servers+=($!)
+  until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+  pactl set-default-sink speakers
+  pactl set-default-source silent_a
+}
+stop_server() {
+  kill "${servers[-1]}"
+  wait "${servers[-1]}" 2>/dev/null || true
+  unset 'servers[-1]'
+}
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse-native
-until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
-pactl set-default-sink speakers
-pactl set-default-source silent_a
+start_server
 live_checks PulseAudio
+restart_checks PulseAudio
 lost_device PulseAudio "${servers[-1]}" bright "$work/noise.wav"
 stop_servers
 
@@ -265,28 +383,43 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR
 servers+=($!)
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 until_true 10 test -S "$XDG_RUNTIME_DIR/bus" || fail "dbus-daemon did not start"
-pipewire >"$work/pipewire.log" 2>&1 &
-servers+=($!)
-until_true 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
-wireplumber >"$work/wireplumber.log" 2>&1 &
-servers+=($!)
-pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
-servers+=($!)
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
-until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pipewire-pulse.log" >&2; fail "pipewire-pulse did not start"; }
-pactl load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers >/dev/null
-pactl load-module module-null-sink sink_name=headphones sink_properties=device.description=Headphones >/dev/null
-pactl load-module module-pipe-source source_name=silent_a file="$work/pw_silent_a" \
-  "source_properties='device.description=\"Silent A\"'" >/dev/null
-pactl load-module module-pipe-source source_name=silent_b file="$work/pw_silent_b" \
-  "source_properties='device.description=\"Silent B\"'" >/dev/null
-# The session manager sets the defaults once it has seen the new nodes.
-set_defaults() {
-  pactl set-default-sink speakers && pactl set-default-source silent_a &&
-    pactl info | grep -q '^Default Sink: speakers$' && pactl info | grep -q '^Default Source: silent_a$'
+# The server is PipeWire, its session manager and its pulse server, started
+# and stopped together; the null sinks and sources are made anew each time.
+start_server() {
+  pipewire >>"$work/pipewire.log" 2>&1 &
+  servers+=($!)
+  until_true 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+  wireplumber >>"$work/wireplumber.log" 2>&1 &
+  servers+=($!)
+  pipewire-pulse >>"$work/pipewire-pulse.log" 2>&1 &
+  servers+=($!)
+  until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pipewire-pulse.log" >&2; fail "pipewire-pulse did not start"; }
+  pactl load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers >/dev/null
+  pactl load-module module-null-sink sink_name=headphones sink_properties=device.description=Headphones >/dev/null
+  pactl load-module module-pipe-source source_name=silent_a file="$work/pw_silent_a" \
+    "source_properties='device.description=\"Silent A\"'" >/dev/null
+  pactl load-module module-pipe-source source_name=silent_b file="$work/pw_silent_b" \
+    "source_properties='device.description=\"Silent B\"'" >/dev/null
+  # The session manager sets the defaults once it has seen the new nodes.
+  set_defaults() {
+    pactl set-default-sink speakers && pactl set-default-source silent_a &&
+      pactl info | grep -q '^Default Sink: speakers$' && pactl info | grep -q '^Default Source: silent_a$'
+  }
+  until_true 10 set_defaults || fail "PipeWire: the defaults cannot be set"
 }
-until_true 10 set_defaults || fail "PipeWire: the defaults cannot be set"
+stop_server() {
+  local i
+  for i in 1 2 3; do
+    kill "${servers[-1]}"
+    wait "${servers[-1]}" 2>/dev/null || true
+    unset 'servers[-1]'
+  done
+  rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
+}
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+start_server
 live_checks "PipeWire"
+restart_checks PipeWire
 lost_device PipeWire "${servers[-1]}" dark --capture
 stop_servers
 
