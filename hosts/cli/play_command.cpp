@@ -80,9 +80,10 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
 }
 
 // How long a finished session may take to let go of the audio device and the
-// window before the process is ended regardless: with the key or signal
-// taken at once, the whole quit stays within a quarter of a second.
-constexpr std::chrono::milliseconds kExitDeadline{200};
+// window before the process is ended regardless. A paused file's stream and
+// a capture from a silent source always take it all, so it leaves room for
+// the key to arrive within the quarter of a second a quit may take.
+constexpr std::chrono::milliseconds kExitDeadline{150};
 
 // How long a loop with nothing to draw (paused, minimised) sleeps at most
 // before it looks at the audio again.
@@ -132,12 +133,15 @@ struct PlaySession {
 };
 
 // The trace line of the frame just drawn: milliseconds since the audio
-// started, and the peak level the module reduces the two arrays to.
+// started, the peak level the module reduces the two arrays to, and for a
+// file the moment of it being heard, in milliseconds of the file.
 void traceFrame(PlaySession& session, uint64_t now) {
     int peak = 0;
     for (size_t i = 0; i < session.first.size(); ++i)
         peak = std::max(peak, (session.first[i] + session.second[i]) / 2);
-    std::fprintf(session.trace, "%.3f %d\n", static_cast<double>(now - session.traceOrigin) / 1e6, peak);
+    const LiveAudio& audio = session.audio;
+    const double heard = audio.clip ? heardPosition(audio) * 1000.0 / audio.clip->sampleRate : -1.0;
+    std::fprintf(session.trace, "%.3f %d %.3f\n", static_cast<double>(now - session.traceOrigin) / 1e6, peak, heard);
 }
 
 void updateTitle(PlaySession& session) {

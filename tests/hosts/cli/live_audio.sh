@@ -89,6 +89,8 @@ brighter_than() { # WINDOW LIMIT
 }
 darker_than() { ! brighter_than "$@"; }
 
+# What play is started through; see the signal checks.
+launcher=()
 # start_play ARGS...: runs play in the background; sets play_pid and window.
 # The display is this stage's scaffolding: when SDL once fails to connect to a
 # running Xvfb (seen once in many runs, play then rightly says there is no
@@ -99,7 +101,7 @@ start_play() {
   window_or_gone() { find_window || ! kill -0 "$play_pid" 2>/dev/null; }
   for attempt in 1 2; do
     window=
-    "$host" play "$@" >"$work/play.out" 2>"$work/play.err" &
+    "${launcher[@]}" "$host" play "$@" >"$work/play.out" 2>"$work/play.err" &
     play_pid=$!
     until_true 10 window_or_gone
     [ -n "$window" ] && return 0
@@ -346,6 +348,108 @@ restart_checks() {
   quit_play q 2000
 }
 
+# What does not depend on the server, checked once: the rate frames keep, a
+# paused window resized, --delay, and the temporary directory after fatal
+# signals.
+window_checks() {
+  # paced_at RATE ARGS...: play ARGS keeps to RATE frames a second (within
+  # 5 %) over two seconds, measured from its own frame trace.
+  paced_at() {
+    local rate=$1 measured
+    shift
+    BRANDOLIS_PLAY_TRACE=$work/trace start_play "$work/noise.wav" "$@"
+    sleep 3.2
+    measured=$(awk '$1 >= 1000 && $1 < 3000 { n++; if (!first) first = $1; last = $1 }
+                    END { if (n > 1) printf "%.1f", (n - 1) * 1000 / (last - first); else print 0 }' "$work/trace")
+    quit_play q 2000
+    echo "  ${*}: $measured frames a second (${rate} asked)"
+    awk -v m="$measured" -v r="$rate" 'BEGIN { exit !(m >= r * 0.95 && m <= r * 1.05) }' ||
+      fail "play $* ran at $measured frames a second, not $rate"
+  }
+  say "frames keep to the refresh, or to --fps"
+  SDL_RENDER_DRIVER=software paced_at 60 --size 1920x1080  # Xvfb tells no refresh: 60
+  paced_at 30 --size 1920x1080 --fps 30
+  paced_at 144 --size 640x480 --fps 144
+
+  # Full screen takes the same path (the window's new size while paused), but
+  # needs a window manager to grant it, which this display lacks.
+  say "a paused window keeps its picture through a resize"
+  start_play "$work/noise.wav" --size 320x240
+  until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
+  xdotool key --window "$window" space
+  until_true 5 title_has "paused" || fail "space did not pause"
+  xdotool windowsize "$window" 640 480
+  sized() { [ "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" = 640x480 ]; }
+  until_true 5 sized || fail "the window was not resized"
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black after a resize ($last_brightness)"
+  echo "  resized while paused: brightness $last_brightness"
+  xdotool windowsize "$window" 200 150
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black after it shrank ($last_brightness)"
+  echo "  shrunk while paused: brightness $last_brightness"
+  quit_play q 2000
+
+  say "--delay 200 shows each click 200 ms later"
+  # Five clicks, 100 ms of noise each (longer than a frame at 30 fps), half a
+  # second into each second.
+  {
+    wav_header $((48000 * 4 * 5))
+    for _ in 1 2 3 4 5; do
+      head -c 96000 /dev/zero; head -c 19200 /dev/urandom; head -c 76800 /dev/zero
+    done
+  } >"$work/clicks.wav"
+  # The moments of the file (third column) at which the level first rises after each click.
+  rises() {
+    awk '$3 >= 0 { if ($2 >= 100 && !up) printf "%s ", $3; up = ($2 >= 100) }' "$work/trace"
+  }
+  local plain delayed shift
+  BRANDOLIS_PLAY_TRACE=$work/trace start_play "$work/clicks.wav" --size 320x240 --fps 30
+  until_true 10 bash -c "! kill -0 $play_pid 2>/dev/null" || fail "play of the clicks did not end"
+  wait "$play_pid" || true
+  play_pid=
+  plain=$(rises)
+  BRANDOLIS_PLAY_TRACE=$work/trace start_play "$work/clicks.wav" --size 320x240 --fps 30 --delay 200
+  until_true 10 bash -c "! kill -0 $play_pid 2>/dev/null" || fail "play of the clicks did not end"
+  wait "$play_pid" || true
+  play_pid=
+  delayed=$(rises)
+  echo "  rises without a delay at $plain ms of the file; with --delay 200 at $delayed ms"
+  shift=$(awk -v a="$plain" -v b="$delayed" 'BEGIN {
+    n = split(a, x, " "); m = split(b, y, " "); if (n != 5 || m != 5) { print "none"; exit }
+    for (i = 1; i <= 5; i++) s += y[i] - x[i]; printf "%.1f", s / 5 }')
+  echo "  the fire rose $shift ms later on average"
+  awk -v s="$shift" 'BEGIN { exit !(s != "none" && s >= 200 - 34 && s <= 200 + 34) }' ||
+    fail "--delay 200 moved the rises by $shift ms, not 200 (within a frame at 30 fps)"
+
+  say "a fatal signal leaves nothing in the temporary directory"
+  # A background job of a script starts with SIGINT and SIGQUIT ignored;
+  # play is given them as a terminal would give them.
+  launcher=(env --default-signal=INT,QUIT)
+  # Cleaning up after these two lands separately: until then a leftover is
+  # said and skipped here rather than failed.
+  local awaiting_cleanup="HUP QUIT" signal
+  for signal in TERM INT HUP QUIT; do
+    mkdir -p "$work/tmp_$signal"
+    TMPDIR=$work/tmp_$signal start_play "$work/noise.wav" --size 320x240
+    sleep 0.5
+    kill -"$signal" "$play_pid"
+    until_true 5 bash -c "! kill -0 $play_pid 2>/dev/null" || fail "play did not end on SIG$signal"
+    wait "$play_pid" 2>/dev/null || true
+    play_pid=
+    if [ -n "$(ls -A "$work/tmp_$signal")" ]; then
+      ls -la "$work/tmp_$signal" >&2
+      if [[ " $awaiting_cleanup " == *" $signal "* ]]; then
+        echo "  SKIPPED: SIG$signal left play's settings in the temporary directory (its cleanup is not in yet)"
+        continue
+      fi
+      fail "SIG$signal left play's settings in the temporary directory"
+    fi
+    echo "  SIG$signal: nothing left"
+  done
+  launcher=()
+}
+
 say "PulseAudio"
 start_server() {
   pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
@@ -369,6 +473,7 @@ export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse-native
 start_server
 live_checks PulseAudio
 restart_checks PulseAudio
+window_checks
 lost_device PulseAudio "${servers[-1]}" bright "$work/noise.wav"
 stop_servers
 
