@@ -540,4 +540,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$host" play --frames 5 
 cat "$work/nodisplay.err"
 [ "$status" -eq 1 ] || fail "play without a display exited with $status, not 1"
 grep -q 'no display' "$work/nodisplay.err" || fail "play without a display did not say so"
+grep -q 'set DISPLAY or WAYLAND_DISPLAY' "$work/nodisplay.err" || fail "play without a display did not say what to set"
+# A display that is named but does not answer is not a display to set.
+status=0
+env -u WAYLAND_DISPLAY DISPLAY=:65001 SDL_AUDIODRIVER=dummy "$host" play --frames 5 2>"$work/nodisplay.err" || status=$?
+cat "$work/nodisplay.err"
+[ "$status" -eq 1 ] || fail "play on a display that does not answer exited with $status, not 1"
+grep -q 'DISPLAY=:65001 does not answer' "$work/nodisplay.err" || fail "play did not say that DISPLAY does not answer"
 say "live audio: all checks passed"
