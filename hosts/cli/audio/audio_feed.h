@@ -15,6 +15,7 @@ namespace brandolis::host {
 struct PlaybackFeed {
     const AudioClip* clip = nullptr;
     std::atomic<int64_t> position{0};  // audio frames handed to the device so far
+    std::atomic<uint64_t> filledAt{0};  // when they were last handed, in steady-clock nanoseconds
 
     bool finished() const { return !clip->loops && position.load() >= clip->frameCount(); }
 };

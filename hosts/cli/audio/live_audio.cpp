@@ -24,10 +24,17 @@ constexpr auto kFirstLookWait = std::chrono::milliseconds(300);
 // the audio thread to write ahead of the frame that reads.
 constexpr int32_t kCaptureRingFrames = 8192;
 
+uint64_t steadyNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 void SDLCALL playbackCallback(void* user, Uint8* stream, int bytes) {
     auto* feed = static_cast<PlaybackFeed*>(user);
     const int frameBytes = static_cast<int>(sizeof(float)) * feed->clip->channels;
     fillPlayback(*feed, reinterpret_cast<float*>(stream), bytes / frameBytes);
+    feed->filledAt.store(steadyNs());
 }
 
 void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
@@ -140,6 +147,7 @@ bool reconnect(LiveAudio& live) {
         live.id = 0;
         if (!openPlayback(live)) return false;
         // The clip goes on from where the clock has brought it.
+        live.playback.filledAt.store(0);
         live.playback.position.store(position + live.have.samples / 2);
         live.lost = false;
         SDL_PauseAudioDevice(live.id, live.paused ? 1 : 0);
@@ -238,8 +246,15 @@ void pauseLiveAudio(LiveAudio& live, bool paused) {
 int64_t heardPosition(const LiveAudio& live) {
     if (live.lost)
         return live.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - live.lostAt) * live.clip->sampleRate / 1000;
-    // The window ends mid-way through what the device is playing now.
-    return live.playback.position.load() - live.have.samples / 2;
+    // A fill hands the device its next buffer as the one before runs out: the
+    // buffer's first frame is heard then, and its last a buffer's time later.
+    const uint64_t filledAt = live.playback.filledAt.load();
+    const int64_t position = live.playback.position.load();
+    const int64_t buffer = live.have.samples;
+    if (filledAt == 0) return position - buffer / 2;
+    const uint64_t now = steadyNs();
+    const int64_t since = now > filledAt ? static_cast<int64_t>((now - filledAt) * live.have.freq / 1000000000) : 0;
+    return position - buffer + std::min(since, buffer);
 }
 
 bool clipFinished(const LiveAudio& live) {
