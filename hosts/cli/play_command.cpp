@@ -316,8 +316,8 @@ int runPlay(const std::vector<std::string>& args) {
     // opens, and the device is opened last, so that nothing can fail between
     // opening it and the loop whose end closes it within a deadline.
     std::string choiceNote;
+    watchSoundServer(audio);
     if (!clip) {
-        watchSoundServer(audio);
         const CaptureChoice choice = chooseCaptureDevice(liveCaptureDevices(audio), options.captureDevice);
         audio.captureName = choice.device;
         audio.followDefault = choice.device && !(options.captureDevice && !options.captureDevice->empty());
