@@ -172,6 +172,11 @@ live_checks() { # SERVER
     { cat "$work/monitor.err" >&2; fail "$server: --capture monitor failed"; }
   grep -qx 'brandolis: listening to Monitor of Speakers' "$work/monitor.err" ||
     { cat "$work/monitor.err" >&2; fail "$server: --capture monitor took another device"; }
+  # The server's own name for a source is a name too.
+  "$host" play --capture speakers.monitor --frames 3 >/dev/null 2>"$work/monitor.err" ||
+    { cat "$work/monitor.err" >&2; fail "$server: --capture speakers.monitor failed"; }
+  grep -qx 'brandolis: listening to Monitor of Speakers' "$work/monitor.err" ||
+    { cat "$work/monitor.err" >&2; fail "$server: --capture speakers.monitor took another device"; }
 
   say "$server: play FILE is a stream named Brandolis; c goes round the colours"
   start_play "$work/noise.wav" --size 320x240 --colour 10,20,30
@@ -207,7 +212,8 @@ live_checks() { # SERVER
   start_play --capture --size 320x240
   until_true 10 darker_than "$window" 0.004 || fail "$server: the fire is bright in silence ($last_brightness)"
   # follow_to WHAT LINE SINK... -- COMMAND...: with the burst already playing
-  # into the SINKs while play hears silence, play must say LINE within a
+  # into the SINKs while play hears silence, play must say LINE (an extended
+  # regular expression for the whole line) within a
   # second of COMMAND, and the fire must rise. A null sink's monitor hears
   # what plays into it some time late, for a new recording: 0.4 to 1.5 s,
   # measured with parec alone. A quick recording of each monitor keeps that
@@ -225,9 +231,11 @@ live_checks() { # SERVER
     shift
     sleep 1
     darker_than "$window" 0.004 || fail "$server: the fire is up before $what ($last_brightness)"
+    local before
+    before=$(wc -l <"$work/play.err")
     started=$(now_ms)
     "$@"
-    said() { grep -qx "$line" "$work/play.err"; }
+    said() { tail -n +$((before + 1)) "$work/play.err" | grep -qxE "$line"; }
     until_true 3 said || { cat "$work/play.err" >&2; fail "$server: play did not say it followed $what"; }
     moved=$(($(now_ms) - started))
     until_true 3 brighter_than "$window" 0.005 ||
@@ -249,7 +257,8 @@ live_checks() { # SERVER
   until_true 5 title_has "listening to Monitor of Dock" || fail "$server: play did not move to the dock's monitor"
   # The server picks the next default itself; the burst plays wherever that may be.
   follow_to "the default output removed" \
-    "brandolis: listening again to Monitor of .*" speakers headphones -- pactl unload-module "$dock"
+    "brandolis: (listening again to|the default output changed; listening to) Monitor of .*" \
+    speakers headphones -- pactl unload-module "$dock"
   ! title_has "listening to Monitor of Dock" || fail "$server: play stayed on the removed dock"
   echo "  now: $(xdotool getwindowname "$window")"
   quit_play q 2000
@@ -388,6 +397,18 @@ window_checks() {
   sleep 0.3
   brighter_than "$window" 0.003 || fail "the paused window is black after it shrank ($last_brightness)"
   echo "  shrunk while paused: brightness $last_brightness"
+  quit_play q 2000
+
+  say "a window with nothing drawn shows no frame rate"
+  start_play "$work/noise.wav" --size 320x240
+  has_rate() { [[ $(xdotool getwindowname "$window" 2>/dev/null) =~ " - "[0-9]+" fps"$ ]]; }
+  until_true 5 has_rate || fail "the title shows no frame rate while drawing"
+  xdotool windowunmap "$window"
+  until_true 5 bash -c "! [[ \$(xdotool getwindowname $window) =~ ' fps'\$ ]]" ||
+    fail "the title shows a frame rate while the window is hidden: $(xdotool getwindowname "$window")"
+  echo "  hidden: $(xdotool getwindowname "$window")"
+  xdotool windowmap "$window"
+  until_true 5 has_rate || fail "the frame rate did not come back with the window"
   quit_play q 2000
 
   say "--delay 200 shows each click 200 ms later"
