@@ -104,6 +104,10 @@ bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingO
         options.modulePath = cursor.takeValue(word);
     } else if (word == "--scale") {
         options.scale = parseScale(word, cursor.takeValue(word));
+    } else if (word == "--delay") {
+        options.tuning.delayMs = parseDelayMs(word, cursor.takeValue(word));
+    } else if (word == "--gain") {
+        options.tuning.gainDb = parseGainDb(word, cursor.takeValue(word));
     } else {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/common/colour.h"
+#include "hosts/common/level_tuning.h"
 #include "hosts/common/picture_limits.h"
 
 namespace brandolis::host {
@@ -58,16 +59,19 @@ struct ArgumentCursor {
 bool isOption(std::string_view word);
 
 // The options every drawing command takes: the picture's size, the colour, the
-// module, and how much smaller than the picture the module's area is.
+// module, how much smaller than the picture the module's area is, and the
+// levels' delay and gain.
 struct DrawingOptions {
     AreaSize size{0, 0};
     std::optional<Colour> colour;
     std::optional<std::string> modulePath;
     std::optional<int32_t> scale;  // none: the command's own default
+    LevelTuning tuning;
 };
 
 // Takes word and its value into options when it is one of the drawing options
-// (--size, --colour or --color, --module, --scale); false for any other word.
+// (--size, --colour or --color, --module, --scale, --delay, --gain); false for
+// any other word.
 bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingOptions& options);
 
 // The area the module draws for a picture of size at scale: each side divided

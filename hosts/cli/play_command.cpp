@@ -1,31 +1,32 @@
-// The live window: SDL plays the audio, each frame takes its levels from what
-// is being heard, and the module draws into a streaming texture that SDL
-// scales smoothly to the window.
+// The live window: the audio heard (a file through SDL, or a capture) gives
+// each frame its levels, the module draws into a texture SDL scales to the
+// window, and the loop keeps each frame to its moment.
 #include "hosts/cli/play_command.h"
 
 #include <SDL.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "hosts/cli/arguments.h"
 #include "hosts/cli/audio/audio_devices.h"
-#include "hosts/cli/audio/audio_feed.h"
 #include "hosts/cli/audio/audio_file.h"
 #include "hosts/cli/audio/builtin_beat.h"
+#include "hosts/cli/audio/live_audio.h"
 #include "hosts/cli/colour_cycle.h"
 #include "hosts/cli/exit_deadline.h"
+#include "hosts/cli/frame_pacing.h"
 #include "hosts/cli/module_path.h"
+#include "hosts/cli/play_window.h"
 #include "hosts/cli/quiet_stderr.h"
 #include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/audio_analysis.h"
-#include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/host_error.h"
 #include "hosts/common/module_loader.h"
@@ -44,6 +45,7 @@ struct PlayOptions : DrawingOptions {
     std::optional<std::string> captureDevice;
     bool listDevices = false;
     bool fullscreen = false;
+    int32_t fps = 0;        // 0: the display's refresh
     int64_t maxFrames = 0;  // 0: until the user quits or the audio ends
 };
 
@@ -60,6 +62,8 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
             options.listDevices = true;
         } else if (word == "--fullscreen") {
             options.fullscreen = true;
+        } else if (word == "--fps") {
+            options.fps = parseFps(word, cursor.takeValue(word));
         } else if (word == "--frames") {
             // Not in the usage text: lets tests end a session by itself.
             options.maxFrames = parseFrameIndex(word, cursor.takeValue(word));
@@ -72,15 +76,20 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.capture && options.audio) throw UsageError("play: --capture and an audio file exclude each other");
+    if (options.capture && options.tuning.delayMs < 0)
+        throw UsageError("play: a negative --delay needs an audio file; a capture cannot show what it has not heard yet");
     return options;
 }
 
 // How long a finished session may take to let go of the audio device and the
-// window before the process is ended regardless.
-constexpr std::chrono::milliseconds kExitDeadline{250};
+// window before the process is ended regardless. A paused file's stream and
+// a capture from a silent source always take it all, so it leaves room for
+// the key to arrive within the quarter of a second a quit may take.
+constexpr std::chrono::milliseconds kExitDeadline{150};
 
-// The frame rate of a loop that vsync does not hold.
-constexpr int32_t kUnheldFps = 60;
+// How long a loop with nothing to draw (paused, minimised) sleeps at most
+// before it looks at the audio again.
+constexpr int kIdleWaitMs = 250;
 
 struct SdlSession {
     explicit SdlSession(Uint32 flags) {
@@ -89,100 +98,184 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
-template <typename T, void (*Destroy)(T*)>
-struct SdlDeleter {
-    void operator()(T* object) const { Destroy(object); }
+uint64_t nowNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// Everything one session of play holds between frames.
+struct PlaySession {
+    PlaySession(const PlayOptions& playOptions, const LoadedModule& loaded) : options(playOptions), module(loaded) {}
+
+    const PlayOptions& options;
+    const LoadedModule& module;
+    LiveAudio audio;
+    PlayView view;
+    // Before the settings, so that it outlives them: a signal at any moment
+    // finds their paths registered.
+    std::optional<RemovedOnSignal> settingsCleanup;
+    std::optional<TemporarySettings> settings;
+    std::vector<NamedColour> colours;
+    size_t colourIndex = 0;
+
+    FrameData frameData;
+    SpectrumAnalyser analyser;
+    Levels first{};
+    Levels second{};
+
+    bool running = true;
+    bool paused = false;
+    FramePacing pacing;
+    int64_t framesDrawn = 0;
+    int fps = -1;  // none measured: nothing is being drawn
+    int framesThisSecond = 0;
+    uint64_t secondStarted = 0;
+
+    // For tests: each frame's time and peak level, one line a frame.
+    FILE* trace = nullptr;
+    uint64_t traceOrigin = 0;
 };
-using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_Texture, SDL_DestroyTexture>>;
 
-// SDL falls back to a video driver without a screen when it finds no display;
-// a window there is never seen, so that is an error unless asked for.
-void requireDisplay() {
-    const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((current == "offscreen" || current == "dummy") && (asked == nullptr || std::strstr(asked, current.c_str()) == nullptr))
-        throw HostFailure("no display to open a window on (SDL found only its \"" + current +
-                          "\" video driver); run play in a desktop session, or set DISPLAY or WAYLAND_DISPLAY");
+// The trace line of the frame just drawn: milliseconds since the audio
+// started, the peak level the module reduces the two arrays to, and for a
+// file the moment of it being heard, in milliseconds of the file.
+void traceFrame(PlaySession& session, uint64_t now) {
+    int peak = 0;
+    for (size_t i = 0; i < session.first.size(); ++i)
+        peak = std::max(peak, (session.first[i] + session.second[i]) / 2);
+    const LiveAudio& audio = session.audio;
+    const double heard = audio.clip ? heardPosition(audio) * 1000.0 / audio.clip->sampleRate : -1.0;
+    std::fprintf(session.trace, "%.3f %d %.3f\n", static_cast<double>(now - session.traceOrigin) / 1e6, peak, heard);
 }
 
-// The audio device in use. After it is lost, a clip's place is kept by the
-// clock, so the picture goes on in time without sound.
-struct AudioLink {
-    SDL_AudioDeviceID id = 0;
-    SDL_AudioSpec have{};
-    std::string name;
-    bool lost = false;
-    int64_t positionAtLoss = 0;
-    Uint64 lostAt = 0;
-};
-
-void SDLCALL playbackCallback(void* user, Uint8* stream, int bytes) {
-    auto* feed = static_cast<PlaybackFeed*>(user);
-    const int frameBytes = static_cast<int>(sizeof(float)) * feed->clip->channels;
-    fillPlayback(*feed, reinterpret_cast<float*>(stream), bytes / frameBytes);
+void updateTitle(PlaySession& session) {
+    const LiveAudio& audio = session.audio;
+    std::string title = "Brandolis - ";
+    if (audio.lost)
+        title += (audio.clip ? audio.clip->name + " - " : std::string()) + "audio device lost";
+    else
+        title += audio.clip ? audio.clip->name + " on " + audio.name : "listening to " + audio.name;
+    title += " - " + session.colours[session.colourIndex].name;
+    if (session.paused)
+        title += " - paused";
+    else if (session.fps >= 0)
+        title += " - " + std::to_string(session.fps) + " fps";
+    SDL_SetWindowTitle(session.view.window.get(), title.c_str());
 }
 
-void SDLCALL captureCallback(void* user, Uint8* stream, int bytes) {
-    auto* feed = static_cast<CaptureFeed*>(user);
-    const int frameBytes = static_cast<int>(sizeof(float)) * feed->deviceChannels;
-    feed->push(reinterpret_cast<const float*>(stream), bytes / frameBytes);
-}
-
-// What to add when no device opens: the likely reason, if we know it.
-std::string whyNoDevice(const AudioDriver& driver) {
-    return driver.soundServerFound ? "" : " (no sound server answered: neither PulseAudio nor PipeWire is running)";
-}
-
-void openPlayback(PlaybackFeed& feed, AudioLink& link, const AudioDriver& driver) {
-    SDL_AudioSpec want{};
-    want.freq = feed.clip->sampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(feed.clip->channels);
-    want.samples = 1024;
-    want.callback = playbackCallback;
-    want.userdata = &feed;
-    {
-        QuietStderr quiet;
-        link.id = SDL_OpenAudioDevice(nullptr, 0, &want, &link.have, 0);
+void takeKey(PlaySession& session, SDL_Keycode key) {
+    switch (key) {
+        case SDLK_q:
+        case SDLK_ESCAPE: session.running = false; break;
+        case SDLK_SPACE:
+            session.paused = !session.paused;
+            pauseLiveAudio(session.audio, session.paused);
+            session.fps = -1;
+            session.pacing = FramePacing::startingAt(nowNs(), session.pacing.clock.fpsNumerator);
+            updateTitle(session);
+            break;
+        case SDLK_f: toggleFullscreen(session.view); break;
+        case SDLK_c:
+            session.colourIndex = (session.colourIndex + 1) % session.colours.size();
+            session.settings->apply(session.module, session.colours[session.colourIndex].colour);
+            updateTitle(session);
+            break;
+        default: break;
     }
-    if (link.id == 0)
-        throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError() + whyNoDevice(driver));
-    link.name = defaultDeviceName(false);
 }
 
-// Opens device (none: the default input); false when it cannot be had.
-bool openCapture(const std::optional<std::string>& device, CaptureFeed& feed, AudioLink& link) {
-    SDL_AudioSpec want{};
-    want.freq = 48000;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 512;
-    want.callback = captureCallback;
-    want.userdata = &feed;
-    SDL_AudioSpec have{};
-    SDL_AudioDeviceID id = 0;
-    {
-        QuietStderr quiet;
-        id = SDL_OpenAudioDevice(device ? device->c_str() : nullptr, 1, &want, &have,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+void takeEvents(PlaySession& session) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) session.running = false;
+        if (takeAudioEvent(session.audio, event)) updateTitle(session);
+        if (event.type == SDL_KEYDOWN) takeKey(session, event.key.keysym.sym);
     }
-    if (id == 0) return false;
-    if (link.id != 0) SDL_CloseAudioDevice(link.id);
-    link.id = id;
-    link.have = have;
-    link.lost = false;
-    link.name = device ? *device : defaultDeviceName(true);
-    feed.reset(have.channels, 8192);
-    return true;
 }
 
-// Copies rows between two pixel areas of the same size and their own pitches.
-void copyArea(const uint32_t* from, int32_t fromPitch, uint32_t* to, int32_t toPitch, int32_t width, int32_t height) {
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(row) * toPitch, from + static_cast<std::ptrdiff_t>(row) * fromPitch,
-                    static_cast<size_t>(width) * sizeof(uint32_t));
+// Frames drawn in each whole second, for the title.
+void countFrame(PlaySession& session, uint64_t now) {
+    ++session.framesDrawn;
+    ++session.framesThisSecond;
+    if (now - session.secondStarted < 1000000000) return;
+    session.fps = static_cast<int>(session.framesThisSecond * 1e9 / static_cast<double>(now - session.secondStarted) + 0.5);
+    updateTitle(session);
+    session.secondStarted = now;
+    session.framesThisSecond = 0;
+}
+
+// Nothing is drawn (minimised, hidden, paused): the frame rate goes from the
+// title, and the loop waits for something to happen.
+void idle(PlaySession& session) {
+    if (session.fps >= 0) {
+        session.fps = -1;
+        updateTitle(session);
+    }
+    SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+    session.framesThisSecond = 0;
+    session.secondStarted = nowNs();
+}
+
+// Sleeps until the next frame is due or an event comes, whichever is first.
+void waitForFrame(uint64_t waitNs) {
+    const int ms = static_cast<int>(waitNs / 1000000);
+    if (ms > 0)
+        SDL_WaitEventTimeout(nullptr, ms);
+    else
+        std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+}
+
+void drawFrame(PlaySession& session, AreaSize output) {
+    fitArea(session.view, output, session.options.scale);
+    liveLevels(session.audio, session.analyser, session.first, session.second);
+    session.frameData.setLevels(session.first, session.second);
+    drawModuleFrame(session.view, session.module, session.frameData);
+    presentView(session.view);
+}
+
+void runLoop(PlaySession& session) {
+    updateTitle(session);
+    session.secondStarted = nowNs();
+    while (session.running) {
+        takeEvents(session);
+        if (!session.running) break;
+        if (tendLiveAudio(session.audio, SDL_GetTicks64())) updateTitle(session);
+        if (session.audio.clip && clipFinished(session.audio)) break;
+
+        const AreaSize output = drawableSize(session.view);
+        if (output.width == 0) {
+            idle(session);
+            continue;
+        }
+        if (session.paused) {
+            // The last frame again, scaled to the window as it is now: a
+            // resize or full screen while paused shows the picture, not black.
+            presentView(session.view);
+            idle(session);
+            continue;
+        }
+        const uint64_t wait = session.pacing.waitFrom(nowNs());
+        if (wait > 0) {
+            waitForFrame(wait);
+            continue;
+        }
+        session.pacing.frameDrawn(nowNs());
+        drawFrame(session, output);
+        const uint64_t drawn = nowNs();
+        if (session.trace != nullptr) traceFrame(session, drawn);
+        countFrame(session, drawn);
+        if (session.options.maxFrames > 0 && session.framesDrawn >= session.options.maxFrames) session.running = false;
+    }
+}
+
+// What mixers show for our stream.
+void nameTheStream(const std::optional<AudioClip>& clip) {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Brandolis");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brandolis");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, clip ? clip->name.c_str() : "Brandolis listening");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");  // SDL's PipeWire driver
+    setenv("PULSE_PROP", "media.role=music", 0);              // PulseAudio, where SDL sets no role
 }
 
 }  // namespace
@@ -210,248 +303,64 @@ int runPlay(const std::vector<std::string>& args) {
     if (!options.capture) clip = options.audio ? loadAudioClip(*options.audio) : makeBuiltinBeat();
     const LoadedModule module = loadModule(options.modulePath ? *options.modulePath : defaultModulePath());
 
-    // What mixers show for our stream.
-    SDL_SetHint(SDL_HINT_APP_NAME, "Brandolis");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Brandolis");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, clip ? clip->name.c_str() : "Brandolis listening");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");  // SDL's PipeWire driver
-    setenv("PULSE_PROP", "media.role=music", 0);              // PulseAudio, where SDL sets no role
+    nameTheStream(clip);
     // Probing for Wayland prints its complaints itself; SDL's error says enough.
     const auto sdl = [] {
         QuietStderr quiet;
         return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }();
     requireDisplay();
-    const AudioDriver driver = startAudio();
 
+    PlaySession session{options, module};
+    LiveAudio& audio = session.audio;
+    audio.driver = startAudio();
+    audio.clip = clip ? &*clip : nullptr;
+    audio.delayMs = options.tuning.delayMs;
+    session.analyser.setGain(options.tuning.gainDb);
     // The capture device is chosen (a name may be refused) before the window
     // opens, and the device is opened last, so that nothing can fail between
     // opening it and the loop whose end closes it within a deadline.
-    std::optional<CaptureChoice> choice;
-    if (!clip) choice = chooseCaptureDevice(captureDevices(), options.captureDevice);
+    std::string choiceNote;
+    watchSoundServer(audio);
+    if (!clip) {
+        const CaptureChoice choice = chooseCaptureDevice(liveCaptureDevices(audio), options.captureDevice);
+        audio.captureName = choice.device;
+        audio.followDefault = choice.device && !(options.captureDevice && !options.captureDevice->empty());
+        choiceNote = choice.note;
+    }
 
-    Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    WindowPtr window(SDL_CreateWindow("Brandolis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.width,
-                                      options.size.height, windowFlags));
-    if (!window) throw HostFailure(std::string("cannot open a window: ") + SDL_GetError());
-    RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
-    if (!renderer) throw HostFailure(std::string("cannot draw into the window: ") + SDL_GetError());
-
+    session.view = openPlayView(options.size, options.fullscreen);
+    session.pacing = FramePacing::startingAt(nowNs(), pacedFps(options.fps, displayRefresh(session.view)));
     // SDL turns SIGINT and SIGTERM into a quit, whose way out removes the
     // settings directory; the other signals that end a session remove it
     // on the way.
     removeRegisteredPathsOn({SIGHUP, SIGQUIT, SIGPIPE});
-    std::optional<RemovedOnSignal> settingsCleanup;  // outlives settings, so nothing escapes between them
-    std::optional<TemporarySettings> settings;
     {
         const SignalsHeld held;
-        settings.emplace();
-        settingsCleanup.emplace("play", std::vector<std::string>{settings->file, settings->directory});
+        session.settings.emplace();
+        session.settingsCleanup.emplace(
+            "play", std::vector<std::string>{session.settings->file, session.settings->directory});
     }
-    const std::vector<NamedColour> colours = colourCycle(options.colour);
-    size_t colourIndex = 0;
+    session.colours = colourCycle(options.colour);
     module.record->start();
-    settings->apply(module, colours[colourIndex].colour);
-
-    PlaybackFeed playback;
-    CaptureFeed capture;
-    AudioLink audio;
-    std::optional<std::string> captureName;
-    if (clip) {
-        playback.clip = &*clip;
-        openPlayback(playback, audio, driver);
-    } else {
-        captureName = choice->device;
-        if (!openCapture(captureName, capture, audio))
-            throw HostFailure(std::string("cannot open the capture device: ") + SDL_GetError() + whyNoDevice(driver));
-        std::fprintf(stderr, "brandolis: listening to %s\n", audio.name.c_str());
-        if (!choice->note.empty()) std::fprintf(stderr, "brandolis: %s\n", choice->note.c_str());
+    session.settings->apply(module, session.colours[session.colourIndex].colour);
+    if (const char* trace = std::getenv("BRANDOLIS_PLAY_TRACE")) {
+        session.trace = std::fopen(trace, "w");
+        if (session.trace == nullptr) throw HostFailure(std::string("cannot write the trace ") + trace);
+        setvbuf(session.trace, nullptr, _IOLBF, 0);
     }
-
-    TexturePtr texture;
-    AreaSize output{0, 0};
-    AreaSize area{0, 0};
-    // The last picture drawn. A streaming texture's lock promises nothing about
-    // what the pixels hold, but after a pause (here: the space key, a window
-    // drag) the module takes the area back as its fire, so each frame starts
-    // from this copy.
-    std::vector<uint32_t> lastPicture;
-    FrameData frameData;
-    SpectrumAnalyser analyser;
-    Levels first{};
-    Levels second{};
-
-    bool paused = false;
-    int fps = -1;  // none measured yet
-    const auto updateTitle = [&] {
-        std::string title = "Brandolis - ";
-        if (audio.lost)
-            title += (clip ? clip->name + " - " : std::string()) + "audio device lost";
-        else
-            title += clip ? clip->name + " on " + audio.name : "listening to " + audio.name;
-        title += " - " + colours[colourIndex].name;
-        if (paused) title += " - paused";
-        else if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
-        SDL_SetWindowTitle(window.get(), title.c_str());
-    };
-    // Where the clip is being heard now, in audio frames.
-    const auto heardPosition = [&]() -> int64_t {
-        if (audio.lost)
-            return audio.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - audio.lostAt) * clip->sampleRate / 1000;
-        // The window ends mid-way through what the device is playing now.
-        return playback.position.load() - audio.have.samples / 2;
-    };
-    const auto clipFinished = [&] {
-        if (clip->loops) return false;
-        return audio.lost ? heardPosition() >= clip->frameCount() : playback.finished();
-    };
+    startLiveAudio(audio);
+    session.traceOrigin = nowNs();
+    if (!choiceNote.empty()) std::fprintf(stderr, "brandolis: %s\n", choiceNote.c_str());
+    if (std::getenv("BRANDOLIS_PLAY_VERBOSE") != nullptr)
+        std::fprintf(stderr, "brandolis: renderer %s, %d frames a second\n", session.view.rendererName.c_str(),
+                     session.pacing.clock.fpsNumerator);
 
     // From here on the device is open: a failure is reported here, so that
     // the exit below stays bounded.
     int exitCode = 0;
     try {
-        updateTitle();
-        SDL_PauseAudioDevice(audio.id, 0);
-        bool running = true;
-        int64_t framesDrawn = 0;
-        int framesThisSecond = 0;
-        Uint64 secondStarted = SDL_GetTicks64();
-        // Frames a present does not hold back keep to this clock's times.
-        FrameClock unheld{0, kUnheldFps, 1};
-        while (running) {
-            const Uint64 frameStarted = SDL_GetTicks64();
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-                if (event.type == SDL_QUIT) running = false;
-                if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.which == audio.id && !audio.lost) {
-                    if (clip) audio.positionAtLoss = heardPosition();
-                    audio.lost = true;
-                    audio.lostAt = SDL_GetTicks64();
-                    std::fprintf(stderr, "brandolis: audio device lost: %s; %s\n", audio.name.c_str(),
-                                 clip ? "the picture goes on without sound" : "waiting for it to come back (q quits)");
-                    updateTitle();
-                }
-                if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture && audio.lost && !clip) {
-                    const char* added = SDL_GetAudioDeviceName(static_cast<int>(event.adevice.which), 1);
-                    // The device by its new name, or the default input again.
-                    std::optional<std::string> device;
-                    if (captureName && added != nullptr && isSameDeviceBack(added, *captureName)) device = added;
-                    if ((device || !captureName) && openCapture(device, capture, audio)) {
-                        std::fprintf(stderr, "brandolis: listening again to %s\n", audio.name.c_str());
-                        SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
-                        updateTitle();
-                    }
-                }
-                if (event.type != SDL_KEYDOWN) continue;
-                switch (event.key.keysym.sym) {
-                    case SDLK_q:
-                    case SDLK_ESCAPE: running = false; break;
-                    case SDLK_SPACE:
-                        paused = !paused;
-                        SDL_PauseAudioDevice(audio.id, paused ? 1 : 0);
-                        updateTitle();
-                        break;
-                    case SDLK_f: {
-                        const bool full = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                        SDL_SetWindowFullscreen(window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                        break;
-                    }
-                    case SDLK_c:
-                        colourIndex = (colourIndex + 1) % colours.size();
-                        settings->apply(module, colours[colourIndex].colour);
-                        updateTitle();
-                        break;
-                    default: break;
-                }
-            }
-            if (!running) break;
-            if (clip && clipFinished()) break;
-
-            // Minimised or hidden: nothing to draw, so wait for something to happen.
-            const Uint32 windowState = SDL_GetWindowFlags(window.get());
-            int outputWidth = 0;
-            int outputHeight = 0;
-            SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight);
-            if ((windowState & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 || outputWidth < 1 || outputHeight < 1) {
-                SDL_WaitEventTimeout(nullptr, 250);
-                continue;
-            }
-
-            // The module's area follows the window, at 1/scale of its size.
-            if (!texture || outputWidth != output.width || outputHeight != output.height) {
-                output = {outputWidth, outputHeight};
-                area = moduleArea(output, options.scale ? *options.scale : automaticScale(output));
-                texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                area.width, area.height));
-                if (!texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
-                // Smooth when enlarged; at one texel a pixel, the plain copy is cheaper.
-                if (area.width != output.width || area.height != output.height)
-                    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
-                lastPicture.assign(static_cast<size_t>(area.width) * area.height, 0);
-            }
-
-            if (!paused) {
-                if (clip) {
-                    analyser.clipLevels(*clip, heardPosition() - kAnalysisWindow / 2, first, second);
-                } else if (audio.lost) {
-                    first = {};
-                    second = {};
-                } else {
-                    // Both channels from the same moment: the device waits
-                    // for the two short analyses.
-                    SDL_LockAudioDevice(audio.id);
-                    analyser.windowLevels(
-                        capture.channels,
-                        [&](int32_t channel, float* out) { capture.copyLatest(channel, kAnalysisWindow, out); }, first,
-                        second);
-                    SDL_UnlockAudioDevice(audio.id);
-                }
-                frameData.setLevels(first, second);
-
-                void* locked = nullptr;
-                int pitchBytes = 0;
-                if (SDL_LockTexture(texture.get(), nullptr, &locked, &pitchBytes) != 0)
-                    throw HostFailure(std::string("cannot lock the texture: ") + SDL_GetError());
-                auto* pixels = static_cast<uint32_t*>(locked);
-                const int32_t pitch = pitchBytes / static_cast<int32_t>(sizeof(uint32_t));
-                copyArea(lastPicture.data(), area.width, pixels, pitch, area.width, area.height);
-                module.record->drawFrame(pixels, area.width, area.height, pitch, frameData.data());
-                copyArea(pixels, pitch, lastPicture.data(), area.width, area.width, area.height);
-                SDL_UnlockTexture(texture.get());
-                ++framesDrawn;
-                ++framesThisSecond;
-            }
-
-            SDL_RenderClear(renderer.get());
-            SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
-            SDL_RenderPresent(renderer.get());
-
-            const Uint64 now = SDL_GetTicks64();
-            if (now - secondStarted >= 1000) {
-                fps = static_cast<int>(framesThisSecond * 1000.0 / static_cast<double>(now - secondStarted) + 0.5);
-                updateTitle();
-                secondStarted = now;
-                framesThisSecond = 0;
-            }
-            if (options.maxFrames > 0 && framesDrawn >= options.maxFrames) running = false;
-            // A frame done within a few milliseconds was not held by vsync
-            // (there is no display refresh to wait for): such frames keep to
-            // the clock, 60 a second, rather than spin. Any other frame, and a
-            // frame already late, starts the clock again from now.
-            const Uint64 end = SDL_GetTicks64();
-            const Uint64 due = unheld.timeOf(unheld.next + 1) / 1000000;
-            if (end - frameStarted < 5 && due >= end && due - end <= 1000 / kUnheldFps) {
-                ++unheld.next;
-                SDL_Delay(static_cast<Uint32>(due - end));
-            } else {
-                unheld.originTime = end * 1000000;
-                unheld.next = 0;
-            }
-            // A paused window sleeps until something happens.
-            if (paused) SDL_WaitEventTimeout(nullptr, 250);
-        }
+        runLoop(session);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brandolis: %s\n", error.what());
         exitCode = 1;
@@ -462,12 +371,11 @@ int runPlay(const std::vector<std::string>& args) {
     // never wakes (a capture from a source that never delivers data, through
     // PulseAudio), so the process ends within the deadline whatever happens.
     endProcessAfter(kExitDeadline, exitCode);
-    texture.reset();
-    renderer.reset();
-    window.reset();
-    settings.reset();
+    session.view = PlayView{};
+    session.settings.reset();
     SDL_PumpEvents();
-    SDL_CloseAudioDevice(audio.id);
+    audio.watch.reset();
+    closeLiveAudio(audio);
     return exitCode;
 }
 

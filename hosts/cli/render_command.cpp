@@ -222,12 +222,14 @@ int runRender(const std::vector<std::string>& args) {
     const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
     FrameData frameData;
     SpectrumAnalyser analyser;
+    analyser.setGain(options.tuning.gainDb);
     Levels first{};
     Levels second{};
     const auto pause = pauseBetweenFrames();
     Progress progress(framesToDraw);
     for (int64_t k = 0; k < framesToDraw; ++k) {
-        analyser.clipLevels(clip, clock.centreOf(k), first, second);
+        analyser.clipLevels(clip, delayedCentre(clock.centreOf(k), clip.sampleRate, options.tuning.delayMs), first,
+                            second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());
         if (options.kind != OutputKind::Png || k == framesToDraw - 1) {

@@ -23,9 +23,10 @@ constexpr float kLevelsPerDecibel = 4.0f;
 
 }  // namespace
 
-uint8_t levelForMagnitude(float relativeMagnitude) {
+uint8_t levelForMagnitude(float relativeMagnitude, float gainDb) {
     if (!(relativeMagnitude > 0.0f)) return 0;
-    const float level = kLevelAtFullScale + kLevelsPerDecibel * 20.0f * std::log10(relativeMagnitude);
+    // Scaling by 4 is exact, so with no gain this is the plain mapping to the bit.
+    const float level = kLevelAtFullScale + kLevelsPerDecibel * (20.0f * std::log10(relativeMagnitude) + gainDb);
     return static_cast<uint8_t>(std::clamp(std::floor(level), 0.0f, 255.0f));
 }
 
@@ -35,6 +36,7 @@ struct SpectrumAnalyser::Impl {
     std::array<float, kAnalysisWindow> windowed{};
     std::array<float, kAnalysisWindow> channel{};
     std::array<kiss_fft_cpx, kAnalysisWindow / 2 + 1> spectrum{};
+    float gainDb = 0.0f;
 };
 
 SpectrumAnalyser::SpectrumAnalyser() : impl_(std::make_unique<Impl>()) {
@@ -47,13 +49,15 @@ SpectrumAnalyser::SpectrumAnalyser() : impl_(std::make_unique<Impl>()) {
 
 SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(impl_->fft); }
 
+void SpectrumAnalyser::setGain(float gainDb) { impl_->gainDb = gainDb; }
+
 Levels SpectrumAnalyser::levels(const float* samples) {
     for (int32_t n = 0; n < kAnalysisWindow; ++n) impl_->windowed[n] = samples[n] * impl_->window[n];
     kiss_fftr(impl_->fft, impl_->windowed.data(), impl_->spectrum.data());
     Levels out{};
     for (size_t bin = 1; bin <= out.size(); ++bin) {
         const kiss_fft_cpx c = impl_->spectrum[bin];
-        out[bin - 1] = levelForMagnitude(std::hypot(c.r, c.i) / kFullScaleMagnitude);
+        out[bin - 1] = levelForMagnitude(std::hypot(c.r, c.i) / kFullScaleMagnitude, impl_->gainDb);
     }
     return out;
 }

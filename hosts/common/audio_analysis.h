@@ -21,8 +21,9 @@ namespace brandolis::host {
 
 inline constexpr int32_t kAnalysisWindow = 512;
 
-// The level for a bin's magnitude, 1.0 being a full-scale sine's.
-uint8_t levelForMagnitude(float relativeMagnitude);
+// The level for a bin's magnitude, 1.0 being a full-scale sine's, with gainDb
+// added to its decibels first (0 leaves the mapping as it is).
+uint8_t levelForMagnitude(float relativeMagnitude, float gainDb = 0.0f);
 
 // One FFT set-up, reused from frame to frame.
 class SpectrumAnalyser {
@@ -31,6 +32,9 @@ public:
     ~SpectrumAnalyser();
     SpectrumAnalyser(const SpectrumAnalyser&) = delete;
     SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
+
+    // Decibels added to every bin before the mapping, from now on.
+    void setGain(float gainDb);
 
     // The levels of kAnalysisWindow samples.
     Levels levels(const float* samples);

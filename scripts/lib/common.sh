@@ -45,7 +45,7 @@ BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
 # What the brandolis host program builds on (audio, GIF, PNG, FFT, SDL2, and
 # FFmpeg's libraries for video files), and
 # the virtual display and screenshot tools its live-window test uses.
-HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev xvfb xauth imagemagick ffmpeg
+HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev libpulse-dev xvfb xauth imagemagick ffmpeg
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
 
 # The GStreamer element: GStreamer's development files, gst-inspect-1.0, and

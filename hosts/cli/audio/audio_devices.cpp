@@ -79,6 +79,12 @@ AudioDriver startAudio() {
     return driver;
 }
 
+bool restartAudio(const AudioDriver& driver) {
+    QuietStderr quiet;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return startDriver(driver.name.c_str());
+}
+
 bool listsMonitors(const AudioDriver& driver) { return driver.name == "pulseaudio"; }
 
 CaptureDevices captureDevices() {

@@ -21,6 +21,11 @@ struct AudioDriver {
 // are kept off the terminal. A HostFailure when no driver starts.
 AudioDriver startAudio();
 
+// Stops SDL's audio and starts the same driver again: after the sound server
+// has restarted, SDL's connection to the old one is of no use. False when it
+// does not start (the server is not back yet).
+bool restartAudio(const AudioDriver& driver);
+
 // Whether the driver lists the monitors of outputs among its capture devices.
 bool listsMonitors(const AudioDriver& driver);
 

@@ -32,10 +32,10 @@ void CaptureFeed::push(const float* interleaved, int32_t frames) {
     }
 }
 
-void CaptureFeed::copyLatest(int32_t channel, int32_t count, float* out) const {
+void CaptureFeed::copyLatest(int32_t channel, int32_t count, float* out, int64_t skip) const {
     const int64_t ringFrames = static_cast<int64_t>(ring.size()) / channels;
     for (int32_t i = 0; i < count; ++i) {
-        const int64_t frame = written - count + i;
+        const int64_t frame = written - skip - count + i;
         out[i] = frame >= 0 && frame >= written - ringFrames
                      ? ring[static_cast<size_t>(frame % ringFrames) * channels + channel]
                      : 0.0f;

@@ -15,6 +15,7 @@ namespace brandolis::host {
 struct PlaybackFeed {
     const AudioClip* clip = nullptr;
     std::atomic<int64_t> position{0};  // audio frames handed to the device so far
+    std::atomic<uint64_t> filledAt{0};  // when they were last handed, in steady-clock nanoseconds
 
     bool finished() const { return !clip->loops && position.load() >= clip->frameCount(); }
 };
@@ -32,8 +33,10 @@ struct CaptureFeed {
 
     void reset(int32_t deviceChannelCount, int32_t ringFrames);
     void push(const float* interleaved, int32_t frames);
-    // The newest count frames of channel, oldest first; silence before the first.
-    void copyLatest(int32_t channel, int32_t count, float* out) const;
+    // The count frames of channel that end skip frames before the newest,
+    // oldest first; silence before the first and for what the ring no longer
+    // holds.
+    void copyLatest(int32_t channel, int32_t count, float* out, int64_t skip = 0) const;
 };
 
 }  // namespace brandolis::host

@@ -50,13 +50,33 @@ bool isSameDeviceBack(const std::string& added, const std::string& lost) {
     return !number.empty() && std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+std::string shownDeviceName(const std::string& name) {
+    const size_t open = name.rfind(" (");
+    if (open == std::string::npos || open == 0) return name;
+    const std::string base = name.substr(0, open);
+    return isSameDeviceBack(name, base) ? base : name;
+}
+
+std::optional<std::string> findDevice(const std::vector<std::string>& names, const std::string& wanted) {
+    if (std::find(names.begin(), names.end(), wanted) != names.end()) return wanted;
+    for (const std::string& name : names)
+        if (isSameDeviceBack(name, wanted)) return name;
+    return std::nullopt;
+}
+
 CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted) {
     if (!wanted || wanted->empty()) return defaultChoice(devices);
     const std::string key = lowered(*wanted);
+    // Each device by its description, then by the server's own name for it.
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const std::string& name : devices.names) keys.emplace_back(lowered(name), name);
+    for (const auto& [own, description] : devices.ownNames)
+        if (auto listed = findDevice(devices.names, description)) keys.emplace_back(lowered(own), *listed);
     std::vector<std::string> matches;
-    for (const std::string& name : devices.names) {
-        if (lowered(name) == key) return {name, ""};
-        if (lowered(name).find(key) != std::string::npos) matches.push_back(name);
+    for (const auto& [text, name] : keys) {
+        if (text == key) return {name, ""};
+        if (text.find(key) != std::string::npos && std::find(matches.begin(), matches.end(), name) == matches.end())
+            matches.push_back(name);
     }
     if (matches.size() == 1) return {matches.front(), ""};
     if (matches.empty())

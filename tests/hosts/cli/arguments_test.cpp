@@ -70,7 +70,8 @@ TEST(Arguments, ScalesAndModuleAreas) {
 }
 
 TEST(Arguments, DrawingOptionsTakenInOnePlace) {
-    ArgumentCursor cursor{{"--size", "64x48", "--color", "1,2,3", "--module", "m.so", "--scale", "3", "--fps", "5"}};
+    ArgumentCursor cursor{{"--size", "64x48", "--color", "1,2,3", "--module", "m.so", "--scale", "3", "--delay", "-120",
+                           "--fps", "5", "--gain", "+4.5"}};
     DrawingOptions options;
     std::vector<std::string> others;
     while (!cursor.done()) {
@@ -83,6 +84,8 @@ TEST(Arguments, DrawingOptionsTakenInOnePlace) {
     EXPECT_EQ(options.colour->blue, 3u);
     EXPECT_EQ(options.modulePath, "m.so");
     EXPECT_EQ(options.scale, 3);
+    EXPECT_EQ(options.tuning.delayMs, -120) << "a negative value is a value, not an option";
+    EXPECT_EQ(options.tuning.gainDb, 4.5f);
     EXPECT_EQ(others, (std::vector<std::string>{"--fps", "5"})) << "other words are left to the command";
 
     ArgumentCursor missing{{"--scale"}};

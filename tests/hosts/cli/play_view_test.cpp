@@ -4,6 +4,7 @@
 
 #include "hosts/cli/colour_cycle.h"
 #include "hosts/cli/play_command.h"
+#include "hosts/cli/play_window.h"
 
 namespace brandolis::host::testing {
 namespace {
@@ -42,6 +43,25 @@ TEST(PlayScale, FlamesFillTheWindowAtAnySize) {
             EXPECT_LE(int64_t{area.width} * area.height, kFullDepthPixels);
         }
     }
+}
+
+// GL_RENDERER strings as Mesa and the vendors' drivers give them.
+TEST(PlayRenderer, SoftwareGlToldFromAGpu) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"virgl (LLVMPIPE (LLVM 15.0.6, 256 bits))", true},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSoftwareGl(c.renderer), c.software) << c.renderer;
 }
 
 }  // namespace

@@ -75,6 +75,22 @@ TEST_F(Render, SameArgumentsSameBytes) {
     EXPECT_TRUE(readFile(scratch / "a.y4m") == readFile(scratch / "b.y4m"));
 }
 
+// No gain and no delay are today's picture to the byte; a gain is not.
+TEST_F(Render, ZeroGainAndDelayChangeNoByte) {
+    const std::vector<std::string> args = {"--size", "40x30", "--fps", "10", "--seconds", "2"};
+    auto run = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> all{"-o", scratch / name};
+        all.insert(all.end(), args.begin(), args.end());
+        all.insert(all.end(), extra.begin(), extra.end());
+        render(all);
+        return readFile(scratch / name);
+    };
+    const std::string plain = run("plain.y4m", {});
+    EXPECT_TRUE(plain == run("zero.y4m", {"--gain", "0", "--delay", "0"}));
+    EXPECT_FALSE(plain == run("louder.y4m", {"--gain", "12"}));
+    EXPECT_FALSE(plain == run("later.y4m", {"--delay", "300"}));
+}
+
 TEST_F(Render, Y4mStreamOnStdout) {
     const RunResult result = render({"-o", "-", "--size", "64x48", "--fps", "10", "--seconds", "1"});
     const std::string header = "YUV4MPEG2 W64 H48 F10:1 Ip A1:1 C420jpeg\n";
