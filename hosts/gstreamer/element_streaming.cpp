@@ -297,9 +297,23 @@ GstFlowReturn chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
     return drawDueFrames(self, stream, false);
 }
 
+// The audio's description. A decoder may leave out where more than two
+// channels play (a WAV file without a channel mask, say); they then take the
+// usual order, as `brandolis render` reads such a file.
+bool audioInfoOf(GstCaps* caps, GstAudioInfo& info) {
+    if (gst_audio_info_from_caps(&info, caps)) return true;
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    if (structure == nullptr || gst_structure_has_field(structure, "channel-mask")) return false;
+    GstCaps* unpositioned = gst_caps_copy(caps);
+    gst_caps_set_simple(unpositioned, "channel-mask", GST_TYPE_BITMASK, guint64{0}, nullptr);
+    const bool known = gst_audio_info_from_caps(&info, unpositioned);
+    gst_caps_unref(unpositioned);
+    return known;
+}
+
 gboolean takeCaps(GstBrandolis* self, Stream& stream, GstCaps* caps) {
     GstAudioInfo info;
-    if (!gst_audio_info_from_caps(&info, caps)) return FALSE;
+    if (!audioInfoOf(caps, info)) return FALSE;
     // A new format alone reads on; a new rate or channel count starts the
     // count again.
     const bool sameTiming = stream.audioKnown && GST_AUDIO_INFO_RATE(&info) == rateOf(stream) &&
