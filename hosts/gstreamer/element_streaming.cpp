@@ -332,8 +332,9 @@ gboolean takeCaps(GstBrandolis* self, Stream& stream, GstCaps* caps) {
         self->latencyRate = GST_AUDIO_INFO_RATE(&info);
         GST_OBJECT_UNLOCK(self);
     }
-    GST_INFO_OBJECT(self, "audio: %s, %d Hz, %d channels%s", GST_AUDIO_INFO_NAME(&info), GST_AUDIO_INFO_RATE(&info),
-                    GST_AUDIO_INFO_CHANNELS(&info), GST_AUDIO_INFO_CHANNELS(&info) > 2 ? ", folded to stereo" : "");
+    const int channels = GST_AUDIO_INFO_CHANNELS(&info);
+    GST_INFO_OBJECT(self, "audio: %s, %d Hz, %d channel%s", GST_AUDIO_INFO_NAME(&info), GST_AUDIO_INFO_RATE(&info),
+                    channels, channels == 1 ? "" : channels == 2 ? "s" : "s, folded to stereo");
     // The picture's caps go downstream now, ahead of the segment.
     if (!stream.video.negotiated && !negotiate(self, stream)) return FALSE;
     return TRUE;

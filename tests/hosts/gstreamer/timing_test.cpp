@@ -1,5 +1,7 @@
 // One frame per 1/fps of stream time, at segment start + k/fps, whatever
 // size the audio arrives in; a flushing seek starts the count again.
+#include <atomic>
+
 #include "gst_test_support.h"
 #include "test_audio.h"
 
@@ -194,6 +196,53 @@ TEST(Latency, AFrameWaitsForHalfAWindowOfAudio) {
     gst_object_unref(sink);
     gst_object_unref(src);
     gst_object_unref(fire);
+}
+
+// The latency query comes on any thread while the streaming thread takes
+// new audio caps: each answer is that of one rate or the other.
+TEST(Latency, AnsweredWhileTheAudioRateChanges) {
+    Pipeline pipeline(appsrcAudio(44100, 2) + " ! brandolis name=fire ! " + picture(32, 24, 25) + " ! fakesink");
+    GstElement* source = pipeline.byName("src");
+    const std::vector<float> samples = changingSignal(48000, 2, 2048);
+    for (int part = 0; part < 40; ++part) {
+        const int32_t rate = part % 2 == 0 ? 44100 : 48000;
+        GstCaps* caps = gst_caps_from_string(("audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
+                                              std::to_string(rate)).c_str());
+        gst_app_src_set_caps(GST_APP_SRC(source), caps);
+        gst_caps_unref(caps);
+        for (int b = 0; b < 2; ++b) {
+            GstBuffer* buffer = gst_buffer_new_allocate(nullptr, samples.size() * sizeof(float) / 2, nullptr);
+            gst_buffer_fill(buffer, 0, samples.data(), samples.size() * sizeof(float) / 2);
+            gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+        }
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    gst_object_unref(source);
+
+    GstElement* fire = pipeline.byName("fire");
+    GstPad* src = gst_element_get_static_pad(fire, "src");
+    const std::set<GstClockTime> possible = {0, gst_util_uint64_scale_ceil(256, GST_SECOND, 44100),
+                                             gst_util_uint64_scale_ceil(256, GST_SECOND, 48000)};
+    std::atomic<bool> ended{false};
+    std::set<GstClockTime> answers;
+    std::thread asking([&] {
+        while (!ended.load()) {
+            GstQuery* query = gst_query_new_latency();
+            if (gst_pad_query(src, query)) {
+                GstClockTime min = 0;
+                gst_query_parse_latency(query, nullptr, &min, nullptr);
+                answers.insert(min);
+            }
+            gst_query_unref(query);
+        }
+    });
+    const bool ran = pipeline.run();
+    ended = true;
+    asking.join();
+    gst_object_unref(src);
+    gst_object_unref(fire);
+    ASSERT_TRUE(ran) << joined(pipeline.errors);
+    for (GstClockTime min : answers) EXPECT_EQ(possible.count(min), 1u) << min;
 }
 
 }  // namespace
