@@ -48,4 +48,18 @@ void FrameClock::changeFps(int32_t numerator, int32_t denominator) {
     fpsDenominator = denominator;
 }
 
+void FrameClock::restart(int64_t audio, uint64_t time) {
+    originAudio = audio;
+    originTime = time;
+    next = 0;
+}
+
+int64_t FrameClock::lastFrameBefore(uint64_t time) const {
+    if (time <= originTime) return -1;
+    // The first k with timeOf(k) >= time, less one: (time - origin) × fps / 1 s rounded up.
+    const int64_t a = static_cast<int64_t>(time - originTime);
+    const int64_t c = int64_t{1000000000} * fpsDenominator;
+    return a / c * fpsNumerator + (a % c * fpsNumerator + c - 1) / c - 1;
+}
+
 }  // namespace brandolis::host

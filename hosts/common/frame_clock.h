@@ -34,6 +34,20 @@ struct FrameClock {
 
     // Counts on at a new frame rate from the next frame's moment.
     void changeFps(int32_t numerator, int32_t denominator);
+
+    // The next frame has been drawn.
+    void advance() { ++next; }
+
+    // Audio of a new rate from now on; the count starts again with restart.
+    void changeSampleRate(int32_t rate) { sampleRate = rate; }
+
+    // Counts from frame 0 again, placed at audio frame audio and stream time
+    // time.
+    void restart(int64_t audio, uint64_t time);
+
+    // The index of the last frame whose stream time lies before time (-1 when
+    // none does), for a host that goes through the frames backwards.
+    int64_t lastFrameBefore(uint64_t time) const;
 };
 
 }  // namespace brandolis::host

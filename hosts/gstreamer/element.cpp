@@ -5,7 +5,10 @@
 
 #include "hosts/gstreamer/video_output.h"
 
-G_DEFINE_TYPE(BrandolisElement, brandolis_element, GST_TYPE_ELEMENT)
+GST_DEBUG_CATEGORY(gst_brandolis_debug);
+
+G_DEFINE_TYPE_WITH_CODE(GstBrandolis, gst_brandolis, GST_TYPE_ELEMENT,
+                        GST_DEBUG_CATEGORY_INIT(gst_brandolis_debug, "brandolis", 0, "Brandolis fire"))
 
 namespace {
 
@@ -13,11 +16,13 @@ enum Property { PROP_0, PROP_MODULE, PROP_SETTINGS };
 
 GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32) ", layout = (string) interleaved, "
-                    "rate = (int) [ 1, MAX ], channels = (int) [ 1, 2 ]"));
+    // Up to eight channels, folded to stereo as `brandolis render` folds a
+    // file; 16-bit samples too, so that a decoder's output needs no converter.
+    GST_STATIC_CAPS("audio/x-raw, format = (string) { " GST_AUDIO_NE(F32) ", " GST_AUDIO_NE(S16) " }, "
+                    "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
-    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    GstBrandolis* self = GST_BRANDOLIS(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
         case PROP_MODULE: {
@@ -41,7 +46,7 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
 }
 
 void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
-    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    GstBrandolis* self = GST_BRANDOLIS(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
         case PROP_MODULE: g_value_set_string(value, self->module); break;
@@ -52,27 +57,27 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
 }
 
 void finalize(GObject* object) {
-    BrandolisElement* self = BRANDOLIS_ELEMENT(object);
+    GstBrandolis* self = GST_BRANDOLIS(object);
     brandolis::gst::stopStream(self);
     g_free(self->module);
     g_free(self->settings);
-    G_OBJECT_CLASS(brandolis_element_parent_class)->finalize(object);
+    G_OBJECT_CLASS(gst_brandolis_parent_class)->finalize(object);
 }
 
 GstStateChangeReturn changeState(GstElement* element, GstStateChange transition) {
-    BrandolisElement* self = BRANDOLIS_ELEMENT(element);
+    GstBrandolis* self = GST_BRANDOLIS(element);
     // The module is loaded before the pads start streaming and unloaded once
     // they have stopped.
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !brandolis::gst::startStream(self))
         return GST_STATE_CHANGE_FAILURE;
-    const GstStateChangeReturn result = GST_ELEMENT_CLASS(brandolis_element_parent_class)->change_state(element, transition);
+    const GstStateChangeReturn result = GST_ELEMENT_CLASS(gst_brandolis_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) brandolis::gst::stopStream(self);
     return result;
 }
 
 }  // namespace
 
-static void brandolis_element_class_init(BrandolisElementClass* klass) {
+static void gst_brandolis_class_init(GstBrandolisClass* klass) {
     GObjectClass* objectClass = G_OBJECT_CLASS(klass);
     GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
     objectClass->set_property = setProperty;
@@ -95,10 +100,11 @@ static void brandolis_element_class_init(BrandolisElementClass* klass) {
         g_param_spec_string(
             "settings", "Settings file",
             "Path of a settings file with the fire's colour: a [Brandolis] section with Red(0-255), Green(0-255) "
-            "and Blue(0-255), all 0 for the red and orange fire. The module loads it before the next frame and "
-            "writes a corrected value back under a key that is missing or out of range. A file that cannot be used "
-            "is reported as a warning and the fire keeps its colours. Unset: a private file of three zeros, as "
-            "brandolis render uses, so that the same audio gives the same fire",
+            "and Blue(0-255), all 0 for the red and orange fire. The element never writes the file: the module "
+            "loads a private copy of it before the next frame, and a new copy whenever the file changes. A value "
+            "the module corrects (missing or out of range) is reported as a warning naming the key and the value "
+            "found, and a file that cannot be used as a warning too, the fire keeping its colours. Unset: a "
+            "private file of three zeros, as brandolis render uses, so that the same audio gives the same fire",
             nullptr, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
 
     gst_element_class_set_static_metadata(
@@ -113,18 +119,19 @@ static void brandolis_element_class_init(BrandolisElementClass* klass) {
     gst_caps_unref(videoCaps);
 }
 
-static void brandolis_element_init(BrandolisElement* self) {
+static void gst_brandolis_init(GstBrandolis* self) {
     const std::string& fallback = brandolis::gst::defaultModule();
     self->module = fallback.empty() ? nullptr : g_strdup(fallback.c_str());
     self->settings = nullptr;
     self->settingsChanged = FALSE;
+    self->latencyRate = 0;
     self->stream = nullptr;
     brandolis::gst::initPads(self);
 }
 
 namespace brandolis::gst {
 
-std::string moduleProperty(BrandolisElement* self) {
+std::string moduleProperty(GstBrandolis* self) {
     GST_OBJECT_LOCK(self);
     std::string path = self->module != nullptr ? self->module : "";
     GST_OBJECT_UNLOCK(self);

@@ -13,10 +13,13 @@ struct Stream;
 
 G_BEGIN_DECLS
 
-#define BRANDOLIS_TYPE_ELEMENT (brandolis_element_get_type())
-G_DECLARE_FINAL_TYPE(BrandolisElement, brandolis_element, BRANDOLIS, ELEMENT, GstElement)
+// `GST_DEBUG=brandolis:5` shows what the element decided and why.
+GST_DEBUG_CATEGORY_EXTERN(gst_brandolis_debug);
 
-struct _BrandolisElement {
+#define GST_TYPE_BRANDOLIS (gst_brandolis_get_type())
+G_DECLARE_FINAL_TYPE(GstBrandolis, gst_brandolis, GST, BRANDOLIS, GstElement)
+
+struct _GstBrandolis {
     GstElement parent;
     GstPad* sinkpad;
     GstPad* srcpad;
@@ -25,6 +28,9 @@ struct _BrandolisElement {
     gchar* module;
     gchar* settings;
     gboolean settingsChanged;
+    // The audio's sample rate for the latency query, answered on any thread;
+    // 0 until the audio's caps are known.
+    gint latencyRate;
 
     // Everything the streaming thread works with; made when the element
     // starts (READY to PAUSED) and gone when it stops.
@@ -36,15 +42,15 @@ G_END_DECLS
 namespace brandolis::gst {
 
 // Sets up the pads' handlers (element_streaming.cpp).
-void initPads(BrandolisElement* self);
+void initPads(GstBrandolis* self);
 
 // Made on the way to PAUSED: loads the module, or posts an element error and
 // returns false. Released on the way back to READY.
-bool startStream(BrandolisElement* self);
-void stopStream(BrandolisElement* self);
+bool startStream(GstBrandolis* self);
+void stopStream(GstBrandolis* self);
 
 // The property's value now, under the object lock.
-std::string moduleProperty(BrandolisElement* self);
+std::string moduleProperty(GstBrandolis* self);
 
 // The default of the module property: the module of the same build or
 // installation as this plugin file; empty when there is none.

@@ -1,34 +1,30 @@
 // Driving the element's module through its record.
 #include "hosts/gstreamer/element_fire.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "hosts/common/settings_file.h"
 
 namespace brandolis::gst {
-
-namespace fs = std::filesystem;
 
 ElementFire::ElementFire(const std::string& modulePath) : module_(host::loadPrivateModule(modulePath)) {
     applySettings({});
 }
 
-std::string ElementFire::applySettings(const std::string& settingsPath) {
+ElementFire::SettingsOutcome ElementFire::applySettings(const std::string& settingsPath) {
     if (settingsPath.empty()) {
         // Only the load reads the file, so it need not outlive it.
+        copy_ = SettingsCopy{};
         host::TemporarySettings defaults;
         defaults.apply(module_, host::Colour{0, 0, 0});
         return {};
     }
-    std::error_code error;
-    const auto status = fs::status(settingsPath, error);
-    if (!fs::exists(status)) return "no such file";
-    if (!fs::is_regular_file(status)) return "not a regular file";
-    if (access(settingsPath.c_str(), R_OK) != 0) return "not readable";
-    module_.record->loadSettings(settingsPath.c_str());
-    return {};
+    // The module writes corrections back into the file it loads, so it loads
+    // a copy: a user's file, or a file named by mistake, is never changed.
+    SettingsOutcome outcome;
+    outcome.why = copy_.copyFrom(settingsPath);
+    if (!outcome.why.empty()) return outcome;
+    module_.record->loadSettings(copy_.copyPath().c_str());
+    outcome.corrections = copy_.corrections();
+    return outcome;
 }
 
 const std::vector<uint32_t>& ElementFire::draw(const host::Levels& first, const host::Levels& second, int32_t width,

@@ -8,6 +8,7 @@
 
 #include "hosts/common/frame_data.h"
 #include "hosts/common/module_loader.h"
+#include "hosts/gstreamer/settings_copy.h"
 
 namespace brandolis::gst {
 
@@ -18,10 +19,19 @@ public:
     // when the file is no module; a HostFailure when the machine refuses.
     explicit ElementFire(const std::string& modulePath);
 
-    // Has the module load settingsPath, or, when it is empty, a private file
-    // of three zeros (the default red and orange fire). Returns why the file
-    // cannot be used, and then changes nothing; empty when it was loaded.
-    std::string applySettings(const std::string& settingsPath);
+    struct SettingsOutcome {
+        std::string why;                       // why the file cannot be used; empty when it was loaded
+        std::vector<std::string> corrections;  // what the module corrected, for the user to fix
+    };
+
+    // Has the module load a private copy of settingsPath, or, when it is
+    // empty, a private file of three zeros (the default red and orange fire).
+    // The user's file is only ever read. A file that cannot be used changes
+    // nothing.
+    SettingsOutcome applySettings(const std::string& settingsPath);
+
+    // Whether the file last applied has changed since, and should be applied again.
+    bool settingsFileChanged() const { return copy_.sourceChanged(); }
 
     // Draws the next frame of width × height pixels (0x00RRGGBB, rows width
     // apart) with these levels. The module draws into the element's own
@@ -32,6 +42,7 @@ public:
 
 private:
     host::LoadedModule module_;
+    SettingsCopy copy_;
     host::FrameData frameData_;
     std::vector<uint32_t> picture_;
     int32_t width_ = 0;

@@ -16,10 +16,22 @@ namespace {
 #define BRANDOLIS_NATIVE_FORMAT "xRGB"
 #endif
 
-GstStaticCaps templateCaps = GST_STATIC_CAPS(
-    "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", "
-    "width = (int) [ 1, 8192 ], height = (int) [ 1, 8192 ], "
-    "framerate = (fraction) [ 1/1, 240/1 ], pixel-aspect-ratio = (fraction) 1/1");
+// Every size offered can be drawn: no side above 8192 and no more pixels
+// than 7680×4320 (8192 × 4050 is exactly as many), landscape or portrait.
+#define BRANDOLIS_VIDEO_CAPS(width, height)                                                       \
+    "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width " ], " \
+    "height = (int) [ 1, " height " ], framerate = (fraction) [ 1/1, 240/1 ], "                    \
+    "pixel-aspect-ratio = (fraction) 1/1"
+
+GstStaticCaps templateCaps =
+    GST_STATIC_CAPS(BRANDOLIS_VIDEO_CAPS("7680", "4320") "; " BRANDOLIS_VIDEO_CAPS("4320", "7680") "; "
+                    BRANDOLIS_VIDEO_CAPS("8192", "4050") "; " BRANDOLIS_VIDEO_CAPS("4050", "8192"));
+
+bool drawable(GstCaps* caps) {
+    GstVideoInfo info;
+    return gst_video_info_from_caps(&info, caps) &&
+           int64_t{GST_VIDEO_INFO_WIDTH(&info)} * GST_VIDEO_INFO_HEIGHT(&info) <= host::kMaxPixels;
+}
 
 GstCaps* chooseCaps(GstPad* src) {
     // Against the template rather than the current caps, so that downstream
@@ -27,17 +39,24 @@ GstCaps* chooseCaps(GstPad* src) {
     GstCaps* templ = gst_pad_get_pad_template_caps(src);
     GstCaps* allowed = gst_pad_peer_query_caps(src, templ);
     gst_caps_unref(templ);
-    if (gst_caps_is_empty(allowed)) {
-        gst_caps_unref(allowed);
-        return nullptr;
+    // Downstream's structures in its order of preference; the first that
+    // fixates to a picture the element can draw wins, so a scaler's offer of
+    // any size serves when its own preferred size is out of reach.
+    GstCaps* chosen = nullptr;
+    for (guint i = 0; chosen == nullptr && i < gst_caps_get_size(allowed); ++i) {
+        GstCaps* caps = gst_caps_copy_nth(allowed, i);
+        GstStructure* structure = gst_caps_get_structure(caps, 0);
+        gst_structure_fixate_field_nearest_int(structure, "width", kDefaultWidth);
+        gst_structure_fixate_field_nearest_int(structure, "height", kDefaultHeight);
+        gst_structure_fixate_field_nearest_fraction(structure, "framerate", kDefaultFps, 1);
+        caps = gst_caps_fixate(caps);
+        if (drawable(caps))
+            chosen = caps;
+        else
+            gst_caps_unref(caps);
     }
-    GstCaps* caps = gst_caps_truncate(allowed);
-    caps = gst_caps_make_writable(caps);
-    GstStructure* structure = gst_caps_get_structure(caps, 0);
-    gst_structure_fixate_field_nearest_int(structure, "width", kDefaultWidth);
-    gst_structure_fixate_field_nearest_int(structure, "height", kDefaultHeight);
-    gst_structure_fixate_field_nearest_fraction(structure, "framerate", kDefaultFps, 1);
-    return gst_caps_fixate(caps);
+    gst_caps_unref(allowed);
+    return chosen;
 }
 
 // Configures pool for caps; false when it will not take them.

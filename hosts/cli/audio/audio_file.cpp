@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "hosts/cli/audio/stereo_downmix.h"
+#include "hosts/common/stereo_downmix.h"
 #include "hosts/common/host_error.h"
 
 namespace brandolis::host {

@@ -4,7 +4,7 @@
 
 #include "host_test_support.h"
 #include "hosts/cli/audio/audio_file.h"
-#include "hosts/cli/audio/stereo_downmix.h"
+#include "hosts/common/stereo_downmix.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/audio_clip.h"
 

@@ -97,5 +97,34 @@ TEST(FrameClock, AFrameIsDueWithHalfAWindowPastItsCentre) {
     EXPECT_TRUE(clock.nextIsDue(centre + 1, true));
 }
 
+// Going backwards from a time: the last frame before it is the one whose
+// time lies before it while the next one's does not, from any origin and
+// for fractional rates.
+TEST(FrameClock, LastFrameBeforeATime) {
+    struct Case {
+        int32_t numerator;
+        int32_t denominator;
+        uint64_t origin;
+    };
+    for (const Case c : {Case{25, 1, 0}, Case{25, 1, 10 * kSecond}, Case{30000, 1001, 3 * kSecond}, Case{1, 3, 0},
+                         Case{240, 1, 7}}) {
+        FrameClock clock{44100, c.numerator, c.denominator};
+        clock.restart(441, c.origin);
+        EXPECT_EQ(clock.lastFrameBefore(c.origin), -1);
+        EXPECT_EQ(clock.lastFrameBefore(c.origin + 1), 0);
+        for (uint64_t time = c.origin + 1; time < c.origin + 20 * kSecond; time += 123456789) {
+            const int64_t k = clock.lastFrameBefore(time);
+            EXPECT_LT(clock.timeOf(k), time) << "time " << time;
+            EXPECT_GE(clock.timeOf(k + 1), time) << "time " << time;
+        }
+    }
+    // Ten seconds of 25 frames a second: frames 0 to 249, the last at 9.96 s.
+    FrameClock clock{48000, 25, 1};
+    clock.restart(0, 10 * kSecond);
+    EXPECT_EQ(clock.lastFrameBefore(20 * kSecond), 249);
+    EXPECT_EQ(clock.timeOf(249), 10 * kSecond + 9960000000);
+    EXPECT_EQ(clock.centreOf(0), 0);
+}
+
 }  // namespace
 }  // namespace brandolis::host

@@ -101,3 +101,73 @@ TEST(BadSettings, WarnAndKeepTheColours) {
 
 }  // namespace
 }  // namespace brandolis::gst::testing
+
+namespace brandolis::gst::testing {
+namespace {
+
+// Whatever file the settings property names keeps every byte: the module
+// loads a copy, and what it corrects there is a warning naming the key.
+TEST(SettingsFile, NeverWrittenAndEachCorrectionNamed) {
+    ScratchDirectory scratch;
+    const std::string text = scratch / "colours.ini";
+    host::testing::writeFile(text, "; my fire\r\n[Brandolis]\r\nRed(0-255)=300\r\nGreen(0-255)=120\r\n");
+    const std::string media = writeSignal(scratch, "song.flac", kRate, 2, kRate / 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string readOnly = scratch / "locked.ini";
+    host::testing::writeFile(readOnly, "[brandolis]\nred(0-255)=40\ngreen(0-255)=999\nblue(0-255)=255\n");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+
+    struct Case {
+        std::string path;
+        std::vector<std::string> named;  // in the one warning
+    };
+    const Case cases[] = {
+        {text, {"Red(0-255)=300", "Blue(0-255) missing"}},
+        {media, {"Red(0-255) missing", "Green(0-255) missing", "Blue(0-255) missing"}},
+        {readOnly, {"Green(0-255)=999"}},
+    };
+    const std::vector<float> samples = changingSignal(kRate, 1, kRate / 2);
+    for (const Case& c : cases) {
+        const std::string before = host::testing::readFile(c.path);
+        const SettingsRun run = runWithSettings(samples, c.path, "");
+        EXPECT_EQ(host::testing::readFile(c.path), before) << c.path << " was written";
+        ASSERT_EQ(run.warnings.size(), 1u) << c.path << "\n" << joined(run.warnings);
+        EXPECT_NE(run.warnings[0].find("fire: settings " + c.path + ": the module corrected "), std::string::npos)
+            << run.warnings[0];
+        for (const std::string& named : c.named)
+            EXPECT_NE(run.warnings[0].find(named), std::string::npos) << run.warnings[0];
+        EXPECT_FALSE(run.frames.empty());
+    }
+    // Only names the key of a value that was corrected.
+    EXPECT_EQ(runWithSettings(samples, text, "").warnings[0].find("Green"), std::string::npos);
+}
+
+// A change to the file in use is loaded from the next frame on, as if the
+// property had named the new file then.
+TEST(SettingsFile, AChangedFileIsCopiedAgain) {
+    ScratchDirectory scratch;
+    const std::string blue = scratch / "blue.ini";
+    const std::string green = scratch / "green.ini";
+    const std::string greenText = "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=200\nBlue(0-255)=60\n; green for now\n";
+    host::testing::writeFile(blue, "[Brandolis]\nRed(0-255)=40\nGreen(0-255)=120\nBlue(0-255)=255\n");
+    host::testing::writeFile(green, greenText);
+    const std::vector<float> samples = changingSignal(kRate, 1, kRate);
+    const SettingsRun renamed = runWithSettings(samples, blue, green);
+
+    const std::string changing = scratch / "changing.ini";
+    host::testing::writeFile(changing, host::testing::readFile(blue));
+    Pipeline pipeline(appsrcAudio(kRate, 1) + " ! brandolis name=fire settings=\"" + changing + "\" ! " +
+                      picture(64, 48, 25) + " ! fakesink name=out");
+    SinkBehaviour behaviour;
+    behaviour.afterFrame = [&](size_t frame) {
+        if (frame == 5) host::testing::writeFile(changing, greenText);
+    };
+    const Catch& caught = pipeline.catchFrames("out", behaviour);
+    pushAudio(pipeline, "src", samples, kRate, 1, 1024);
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    EXPECT_TRUE(pipeline.warnings.empty()) << joined(pipeline.warnings);
+    EXPECT_EQ(firstDifference(caught.frames, renamed.frames), -1);
+    EXPECT_EQ(host::testing::readFile(changing), greenText);
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing

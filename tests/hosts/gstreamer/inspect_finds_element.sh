@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # gst-inspect-1.0 finds the element through GST_PLUGIN_PATH pointing at the
-# build, and explains it: its class, its pads and both properties.
+# build, and explains it: its type, class and origin, its pads with their
+# limits, and both properties.
 set -euo pipefail
 plugin_dir=$1
 module=$2
@@ -18,8 +19,14 @@ out=$(gst-inspect-1.0 brandolis)
 expect() { grep -qE "$1" <<<"$out" || { echo "gst-inspect-1.0 brandolis does not say: $1"; echo "$out"; exit 1; }; }
 expect '^ +Klass +Visualization$'
 expect '^ +Filename +'"$plugin_dir"'/libgstbrandolis.so$'
-expect 'format: F32LE'
+expect '^ +\+----GstBrandolis$'
+expect 'String. Default: "brandolis0"'
+expect '^ +Origin URL +[a-z]+://'
+expect 'format: \{ \(string\)F32LE, \(string\)S16LE \}'
+expect 'channels: \[ 1, 8 \]'
 expect 'format: BGRx'
+expect 'width: \[ 1, 7680 \]'
+expect 'height: \[ 1, 4320 \]'
 expect '^  module +: Path of the Brandolis module'
 expect 'String. Default: "'"$(realpath "$module")"'"'
 expect '^  settings +: Path of a settings file'

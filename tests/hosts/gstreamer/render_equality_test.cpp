@@ -12,6 +12,7 @@ struct FileCase {
     int32_t rate;
     int32_t channels;
     const char* colour;  // a settings file's colour, or nullptr for the default
+    bool converter = true;  // audioconvert to F32 before the element, or the decoder's samples as they come
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
@@ -28,6 +29,17 @@ const FileCase kFiles[] = {
     {"ogg_stereo_44100", kOgg, 44100, 2, nullptr},
     {"ogg_mono_48000", kOgg, 48000, 1, nullptr},
     {"wav_stereo_44100_blue", kWav, 44100, 2, "40,120,255"},
+    // More channels are folded to stereo as render folds them, whether
+    // audioconvert hands them over as floats or the decoder as 16-bit samples.
+    {"wav_5_1_converted", kWav, 48000, 6, nullptr},
+    {"wav_5_1_decoded", kWav, 48000, 6, nullptr, false},
+    {"flac_5_1_converted", kFlac, 44100, 6, nullptr},
+    {"flac_5_1_decoded", kFlac, 44100, 6, nullptr, false},
+    {"flac_3_channels", kFlac, 44100, 3, nullptr, false},
+    {"flac_4_channels", kFlac, 44100, 4, nullptr, false},
+    // A WAV file of 7 channels names no speakers: both take the usual order.
+    {"wav_7_channels", kWav, 48000, 7, nullptr, false},
+    {"wav_8_channels", kWav, 48000, 8, nullptr, false},
 };
 
 class RenderEquality : public ::testing::TestWithParam<FileCase> {
@@ -62,9 +74,24 @@ TEST_P(RenderEquality, ElementDrawsRendersFrames) {
     const size_t count = framesFor(audioFrames, c.rate, kFps);
     const std::vector<Frame> expected = renderedFrames(scratch, audio, kWidth, kHeight, kFps, static_cast<int>(count), renderExtra);
 
-    Pipeline pipeline(fileToElement(audio, picture(kWidth, kHeight, kFps), elementExtra));
+    const std::string description =
+        c.converter ? fileToElement(audio, picture(kWidth, kHeight, kFps), "name=fire " + elementExtra)
+                    : "filesrc location=\"" + audio + "\" ! decodebin ! brandolis name=fire " + elementExtra + " ! " +
+                          picture(kWidth, kHeight, kFps) + " ! fakesink name=out";
+    Pipeline pipeline(description);
     const Catch& caught = pipeline.catchFrames("out");
     ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    // Every channel reaches the element: the fold is its own.
+    GstElement* fire = pipeline.byName("fire");
+    GstPad* sink = gst_element_get_static_pad(fire, "sink");
+    GstCaps* caps = gst_pad_get_current_caps(sink);
+    ASSERT_NE(caps, nullptr);
+    gint channels = 0;
+    gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
+    EXPECT_EQ(channels, c.channels);
+    gst_caps_unref(caps);
+    gst_object_unref(sink);
+    gst_object_unref(fire);
     EXPECT_TRUE(pipeline.warnings.empty()) << joined(pipeline.warnings);
     ASSERT_EQ(caught.frames.size(), count);
     EXPECT_EQ(firstDifference(caught.frames, expected), -1);

@@ -1,5 +1,7 @@
 // One frame per 1/fps of stream time, at segment start + k/fps, whatever
 // size the audio arrives in; a flushing seek starts the count again.
+#include <atomic>
+
 #include "gst_test_support.h"
 #include "test_audio.h"
 
@@ -195,6 +197,153 @@ TEST(Latency, AFrameWaitsForHalfAWindowOfAudio) {
     gst_object_unref(src);
     gst_object_unref(fire);
 }
+
+// The latency query comes on any thread while the streaming thread takes
+// new audio caps: each answer is that of one rate or the other.
+TEST(Latency, AnsweredWhileTheAudioRateChanges) {
+    Pipeline pipeline(appsrcAudio(44100, 2) + " ! brandolis name=fire ! " + picture(32, 24, 25) + " ! fakesink");
+    GstElement* source = pipeline.byName("src");
+    const std::vector<float> samples = changingSignal(48000, 2, 2048);
+    for (int part = 0; part < 40; ++part) {
+        const int32_t rate = part % 2 == 0 ? 44100 : 48000;
+        GstCaps* caps = gst_caps_from_string(("audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
+                                              std::to_string(rate)).c_str());
+        gst_app_src_set_caps(GST_APP_SRC(source), caps);
+        gst_caps_unref(caps);
+        for (int b = 0; b < 2; ++b) {
+            GstBuffer* buffer = gst_buffer_new_allocate(nullptr, samples.size() * sizeof(float) / 2, nullptr);
+            gst_buffer_fill(buffer, 0, samples.data(), samples.size() * sizeof(float) / 2);
+            gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+        }
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    gst_object_unref(source);
+
+    GstElement* fire = pipeline.byName("fire");
+    GstPad* src = gst_element_get_static_pad(fire, "src");
+    const std::set<GstClockTime> possible = {0, gst_util_uint64_scale_ceil(256, GST_SECOND, 44100),
+                                             gst_util_uint64_scale_ceil(256, GST_SECOND, 48000)};
+    std::atomic<bool> ended{false};
+    std::set<GstClockTime> answers;
+    std::thread asking([&] {
+        while (!ended.load()) {
+            GstQuery* query = gst_query_new_latency();
+            if (gst_pad_query(src, query)) {
+                GstClockTime min = 0;
+                gst_query_parse_latency(query, nullptr, &min, nullptr);
+                answers.insert(min);
+            }
+            gst_query_unref(query);
+        }
+    });
+    const bool ran = pipeline.run();
+    ended = true;
+    asking.join();
+    gst_object_unref(src);
+    gst_object_unref(fire);
+    ASSERT_TRUE(ran) << joined(pipeline.errors);
+    for (GstClockTime min : answers) EXPECT_EQ(possible.count(min), 1u) << min;
+}
+
+}  // namespace
+}  // namespace brandolis::gst::testing
+
+namespace brandolis::gst::testing {
+namespace {
+
+// The mean of a frame's colour channels: a tall fire is bright, a dying one dark.
+double brightness(const Frame& frame) {
+    double sum = 0;
+    for (uint32_t p : frame.pixels) sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    return sum / (3.0 * static_cast<double>(frame.pixels.size()));
+}
+
+double meanBrightness(const std::vector<Frame>& frames, GstClockTime from, GstClockTime to) {
+    double sum = 0;
+    int count = 0;
+    for (const Frame& frame : frames)
+        if (frame.pts >= from && frame.pts < to) {
+            sum += brightness(frame);
+            ++count;
+        }
+    EXPECT_GT(count, 0) << "no frame between " << from << " and " << to;
+    return count > 0 ? sum / count : 0;
+}
+
+// Buffers of 1024 frames stamped from start on, the first marked as a
+// discontinuity when discont is set.
+void pushFrom(GstElement* source, const std::vector<float>& samples, GstClockTime start, bool discont) {
+    const int64_t frames = static_cast<int64_t>(samples.size()) / 2;
+    for (int64_t first = 0; first < frames; first += 1024) {
+        const int64_t count = std::min<int64_t>(1024, frames - first);
+        const size_t bytes = static_cast<size_t>(count * 2) * sizeof(float);
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+        gst_buffer_fill(buffer, 0, samples.data() + first * 2, bytes);
+        GST_BUFFER_PTS(buffer) = start + gst_util_uint64_scale_int(static_cast<guint64>(first), GST_SECOND, kRate);
+        GST_BUFFER_DURATION(buffer) =
+            start + gst_util_uint64_scale_int(static_cast<guint64>(first + count), GST_SECOND, kRate) -
+            GST_BUFFER_PTS(buffer);
+        if (discont && first == 0) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+        gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+    }
+}
+
+struct JumpCase {
+    const char* name;
+    GstClockTime jump;   // how much later than the count the audio goes on
+    bool framesInHole;   // a short hole is drawn as silence; a long one left out
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
+
+class Discont : public ::testing::TestWithParam<JumpCase> {};
+
+// A second of silence, then, after the jump, a loud second and two silent
+// ones: the bright frames are those at the loud second's own time.
+TEST_P(Discont, FramesFollowTheAudiosTimestamps) {
+    const JumpCase c = GetParam();
+    std::vector<float> loud(static_cast<size_t>(3 * kRate * 2), 0.0f);
+    for (int64_t n = 0; n < kRate; ++n)
+        loud[2 * n] = loud[2 * n + 1] = static_cast<float>(0.9 * std::sin(2.0 * 3.14159265358979 * 440.0 * n / kRate));
+    const std::vector<float> silence(static_cast<size_t>(kRate * 2), 0.0f);
+
+    Pipeline pipeline(appsrcAudio(kRate, 2) + " ! brandolis ! " + picture(48, 32, 25) + " ! fakesink name=out");
+    const Catch& caught = pipeline.catchFrames("out");
+    GstElement* source = pipeline.byName("src");
+    pushFrom(source, silence, 0, false);
+    const GstClockTime resumed = GST_SECOND + c.jump;
+    pushFrom(source, loud, resumed, true);
+    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    gst_object_unref(source);
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+
+    const std::vector<Frame>& frames = caught.frames;
+    for (size_t k = 1; k < frames.size(); ++k) {
+        ASSERT_GT(frames[k].pts, frames[k - 1].pts) << "frame " << k;
+        ASSERT_EQ(frames[k].pts % (GST_SECOND / 25), 0u) << "frame " << k << " on the grid of 1/25 s";
+    }
+    const auto inHole = std::count_if(frames.begin(), frames.end(), [&](const Frame& frame) {
+        return frame.pts > GST_SECOND && frame.pts < resumed;
+    });
+    const GstClockTime end = resumed + 3 * GST_SECOND;
+    if (c.framesInHole) {
+        EXPECT_EQ(inHole, static_cast<long>(c.jump / (GST_SECOND / 25)) - 1);
+        EXPECT_EQ(frames.size(), end / (GST_SECOND / 25));
+    } else {
+        EXPECT_EQ(inHole, 0);
+        EXPECT_EQ(frames.size(), 25u + 75u);
+    }
+    const double quiet = meanBrightness(frames, 400 * GST_MSECOND, GST_SECOND);
+    const double burning = meanBrightness(frames, resumed + 400 * GST_MSECOND, resumed + GST_SECOND);
+    const double dying = meanBrightness(frames, end - 600 * GST_MSECOND, end);
+    EXPECT_GT(burning, 4 * quiet + 1) << "quiet " << quiet << ", loud " << burning;
+    EXPECT_GT(burning, 4 * dying + 1) << "dying " << dying << ", loud " << burning;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, Discont,
+                         ::testing::Values(JumpCase{"half_a_second_of_silence", 480 * GST_MSECOND, true},
+                                           JumpCase{"two_seconds_left_out", 2 * GST_SECOND, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brandolis::gst::testing

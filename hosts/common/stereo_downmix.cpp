@@ -1,5 +1,5 @@
 // The downmix weights and the mix itself.
-#include "hosts/cli/audio/stereo_downmix.h"
+#include "hosts/common/stereo_downmix.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,0 +1,64 @@
+// Reverse playback through playbin: the frames fall inside the segment, in
+// decreasing time, and the fire moves.
+#include "gst_test_support.h"
+#include "test_audio.h"
+
+namespace brandolis::gst::testing {
+namespace {
+
+// Marks where the frames of the stream after a flush begin.
+GstPadProbeReturn markFlush(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+        auto* caught = static_cast<Catch*>(data);
+        caught->frames.clear();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+class Reverse : public ::testing::TestWithParam<double> {};
+
+TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
+    const double rate = GetParam();
+    ScratchDirectory scratch;
+    const std::string audio = writeSignal(scratch, "song.flac", 44100, 2, 44100 * 60, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    gchar* uri = gst_filename_to_uri(audio.c_str(), nullptr);
+    Pipeline pipeline(std::string("playbin uri=\"") + uri + "\" flags=audio+vis vis-plugin=brandolis "
+                      "audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"");
+    g_free(uri);
+    GstElement* videoSink = nullptr;
+    g_object_get(pipeline.element(), "video-sink", &videoSink, nullptr);
+    ASSERT_NE(videoSink, nullptr);
+    auto caught = std::make_unique<Catch>();
+    GstPad* pad = gst_element_get_static_pad(videoSink, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onSinkData, caught.get(), nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH, markFlush, caught.get(), nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(videoSink);
+
+    ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    ASSERT_TRUE(gst_element_seek(pipeline.element(), rate, GST_FORMAT_TIME,
+                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                 GST_SEEK_TYPE_SET, 10 * GST_SECOND, GST_SEEK_TYPE_SET, 20 * GST_SECOND));
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+
+    const std::vector<Frame>& frames = caught->frames;
+    ASSERT_GE(frames.size(), 240u) << "ten seconds at 25 frames per second";
+    size_t changes = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_GE(frames[k].pts, 10 * GST_SECOND) << "frame " << k;
+        EXPECT_LT(frames[k].pts, 20 * GST_SECOND) << "frame " << k;
+        if (k == 0) continue;
+        EXPECT_LT(frames[k].pts, frames[k - 1].pts) << "frame " << k;
+        changes += frames[k].pixels != frames[k - 1].pixels ? 1 : 0;
+    }
+    EXPECT_GT(changes, frames.size() * 9 / 10) << "the fire moves";
+    EXPECT_FALSE(host::testing::allBlack(frames.back().pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Reverse, ::testing::Values(-1.0, -2.0), [](const auto& info) {
+    return std::string(info.param == -1.0 ? "minus_1" : "minus_2");
+});
+
+}  // namespace
+}  // namespace brandolis::gst::testing
