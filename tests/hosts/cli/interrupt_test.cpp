@@ -56,7 +56,7 @@ TEST_P(Interrupt, RenderEndedBySignalLeavesNothing) {
     const pid_t child = fork();
     if (child == 0) {
         prepareChild(signal, scratch / "tmp");
-        const std::string out = scratch / "out" / std::get<1>(GetParam());
+        const std::string out = scratch / (std::string("out/") + std::get<1>(GetParam()));
         execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", "-o", out.c_str(), "--seconds", "600",
               static_cast<char*>(nullptr));
         _exit(127);
