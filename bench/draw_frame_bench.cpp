@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // drawFrame on every propagation path at the common screen sizes, with memset,
 // streaming stores of zeros and memcpy of the same area in the same run as the
 // floors a frame is read against.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The GIF's per-frame palettes: ours (median cut, no dithering) against
 # libavfilter's palettegen and paletteuse with a palette of its own for every
 # frame (stats_mode=single, new=1), dithered as it does by default and not at

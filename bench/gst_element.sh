@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How many times faster than real time the GStreamer element draws: 60 s of
 # audio (BRANDOLIS_BENCH_SECONDS) decoded from a WAV file, through the
 # element at 1280x720 and 25 fps, into fakesink. Three runs; the median is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's hand-written picture conversions against libswscale's, on real
 // fire: RGB to 4:2:0 for y4m at 4K (per frame, written to /dev/null), and the
 // --scale upscaling from a third of 1080p. Beside the times, each reports how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU's name from CPUID's brand-string leaves, and its vector features as
 // the module's dispatch decodes them.
 #include "machine.h"

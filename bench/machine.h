@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmarks ran on: the CPU's name and the vector features the
 // propagation paths look for.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU time per frame of the OBS source at 1920x1080 (scale 1 and the default
 # scale) against OBS's own Color Source, in OBS's core on a private Xvfb.
 # Usage: bench/obs_source.sh [BUILD_DIR]; the build needs -DBRANDOLIS_BENCHMARKS=ON.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU time per video frame of the "Brandolis fire" source in OBS's core at
 // 1920x1080, at scale 1 and at the default scale, beside OBS's own Color
 // Source and an empty scene, all in one run. The process's CPU time over a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What `brandolis play` costs on a machine without a GPU: the CPU of play (and
 # of the X server drawing for it) under Xvfb at 640x480, 1280x720 and
 # 1920x1080, with the renderer play chooses by itself against SDL's OpenGL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times drawFrame of built modules loaded by path, for builds the benchmark
 // cannot run in (32-bit Linux, the Windows DLL under Wine): each module draws
 // the default fire at the common screen sizes, the modules taking turns batch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ratio table printed after the benchmarks.
 #include "ratio_summary.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console reporter that also keeps every result and, at the end, prints each
 // frame's time as a multiple of the floors of its area (memset, streamed zeros,
 // memcpy), and how the path this CPU uses stands against the speed the module

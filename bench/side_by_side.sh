@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The drawFrame benchmark of this tree and of another commit, side by side in
 # one run: both built the same way, then run in turns on one CPU, round after
 # round, so that a slow spell of a shared machine falls on both alike. Prints,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How fast `brandolis render` writes an MP4 with the defaults, against the way
 # to the same file through a pipe into the ffmpeg program with the same
 # settings (x264 veryfast at CRF 18, AAC at 192 kb/s, faststart): 60 s of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build for 32-bit x86 Linux on an x86-64 Debian machine with g++-multilib,
 # against the i386 packages of the libraries (libgtest-dev:i386).
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows with Debian's mingw-w64 (i686), for hosts that
 # load the module as brandolis.dll.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zero-filled cell blocks from the C heap.
 #include "fire/cell_heap.h"
 

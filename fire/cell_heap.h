@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heap block behind the FireBuffer: zero-filled 32-bit cells, with a seam
 // so tests can count allocations and make them fail.
 #pragma once

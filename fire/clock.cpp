@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall clock: the system's realtime clock, or a source set by a test.
 #include "fire/clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall clock the frame driver reads, with a seam for tests.
 #pragma once
 

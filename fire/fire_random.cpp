@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FireRandom's per-thread state and its draw.
 #include "fire/fire_random.h"
 

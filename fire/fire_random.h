@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FireRandom: the module's random source, one state per calling thread.
 #pragma once
 

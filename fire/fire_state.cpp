@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module-wide FireState, and the FireBuffer's two layouts.
 #include "fire/fire_state.h"
 

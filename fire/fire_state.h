@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FireState: the renderer's frame-to-frame state, one module-wide instance.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire step: bias from the level data, ignition, propagation.
 #include "fire/fire_step.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire step: advances the fire in the FireBuffer by one frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame driver: size check, frame gap, reload, fire step, copy-out.
 #include "fire/frame_driver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame driver: the body of drawFrame.
 #pragma once
 

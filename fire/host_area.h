@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's pixel area as the frame driver and the propagation pass reach it:
 // rows by signed pitch, and FireBuffer rows copied in.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak level, ignition bias and the seed row's ignition.
 #include "fire/ignition.h"
 

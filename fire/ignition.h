@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first two phases of the fire step: the frame's level data reduced to an
 // ignition bias, and the ignition of the seed row.
 #pragma once

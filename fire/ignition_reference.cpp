@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seed row's ignition as defined, one column at a time: the model the
 // branch-free ignition is held to.
 #include <cstddef>

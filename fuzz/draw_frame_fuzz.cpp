@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes drawFrame with frame sequences from a hostile host: any size, pitch,
 // levels and pause, an area that moves every frame, memory that runs out.
 //

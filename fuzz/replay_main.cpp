@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over saved inputs, for builds without libFuzzer: each
 // argument is an input file or a directory of them.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes loadSettings on settings files of arbitrary bytes. Whatever the file
 // holds, a load must not crash, and afterwards the file must be the original
 // with at most the lines of our three keys set to "0" and lines for missing

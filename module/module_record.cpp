@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ModuleRecord: the module's name, what it needs per frame and its four
 // entry points, each a thin C-convention shim over the internal function.
 #include "module/module_record.h"

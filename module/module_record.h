@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static ModuleRecord and the entry points it points to.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QueryModule: the library's one export.
 #include <brandolis/brandolis.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module-wide ColourSettings and loadSettings.
 #include "settings/colour_settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ColourSettings: the loaded colour settings and the values the fire step
 // derives its colours and cooling from.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The plugin must export exactly one dynamic symbol, QueryModule, and need no
 # library beyond the C and C++ runtimes.
 set -euo pipefail

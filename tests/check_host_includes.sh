@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Each host stays in its own folder: a file of hosts/NAME/ or tests/hosts/NAME/
 # includes, compiles or adds to its include path only what lies in its own
 # folders, in hosts/common/ or in include/, and links no library another host

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Objects compiled with wider instruction sets than the rest of the module may
 # share nothing with it but their declared entry points. A weak or vague symbol
 # (an inline function, a template instance, a static data member) could be the

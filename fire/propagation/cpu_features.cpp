@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU identification for the propagation paths: CPUID and XGETBV on x86, and
 // what their answers mean.
 #include "fire/propagation/cpu_features.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the CPU offers the propagation paths, asked of the CPU itself.
 #pragma once
 

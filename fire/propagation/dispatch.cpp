@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of propagation path: made once, at the first frame, from what the
 // CPU offers, best first; tests and benchmarks may force another.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The propagation pass: what a frame hands it, its interchangeable
 // implementations, and the one choice among them that every frame uses. The
 // pass's definition is in reference.h.

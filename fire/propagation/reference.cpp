@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The propagation pass as defined, one cell at a time in the defining order,
 // and the reference path: that pass, then every visible row copied out.
 #include "fire/propagation/reference.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The propagation pass as defined: the heat rises through the fire depth as
 // seven-cell means, cooled where the dominant channel is below the threshold.
 // Every path of propagation.h is held to it.

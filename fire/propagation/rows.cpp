@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row-by-row pass in portable C++: the ring's roles for each row, the
 // spare cells, the order of rows, and the plain kernel for a row; the reload
 // and the move between layouts, which work on the same planes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pass rearranged row by row, bottom to top, on the planes layout: the
 // order of rows and their roles in the ring, which every row-by-row path
 // shares, and the kernel each path brings for a row.

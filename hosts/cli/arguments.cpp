@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of the host's command-line values.
 #include "hosts/cli/arguments.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of the host's command-line values; every bad value is a UsageError
 // whose message names the option and what was wrong with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presets and the user's colour in one round.
 #include "hosts/cli/colour_cycle.h"
 

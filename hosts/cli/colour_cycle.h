@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours the `c` key of `play` steps through, with the names the window
 // title shows.
 #pragma once

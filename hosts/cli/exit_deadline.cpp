@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watchdog behind endProcessAfter.
 #include "hosts/cli/exit_deadline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session that is over ends the process in bounded time, whatever a driver
 // is waiting for: an audio thread stuck in a poll without a timeout must not
 // keep a closed window's process alive.

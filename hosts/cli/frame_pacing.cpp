@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the next live frame is due.
 #include "hosts/cli/frame_pacing.h"
 

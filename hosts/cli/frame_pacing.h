@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live loop's beat: frames fall due at fixed times k/fps from an origin,
 // so the rate holds whether or not presenting a frame waits for the display.
 // A loop that falls more than a frame behind starts counting again from now

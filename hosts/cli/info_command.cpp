@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing a module's record and its first-frame checksum.
 #include "hosts/cli/info_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis info`: what a module's record says, and a checksum of its first
 // frame so two builds can be compared.
 #pragma once

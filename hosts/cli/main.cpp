@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brandolis: our own host for Brandolis modules. `render` draws the fire from
 // audio into files, `play` shows it live, `info` inspects a module.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default module, found from the program's own path. Only a program may
 // ask /proc/self/exe: inside a plugin it names whoever loaded the plugin.
 #include "hosts/cli/module_path.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which module the program loads when the user names none.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live window: the audio heard (a file through SDL, or a capture) gives
 // each frame its levels, the module draws into a texture SDL scales to the
 // window, and the loop keeps each frame to its moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis play`: the fire live in a window, driven by the audio being heard
 // or by a capture device.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live window's pixels: renderer choice, the texture, drawing and showing.
 #include "hosts/cli/play_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live window: SDL's window and renderer (SDL's own software renderer in
 // place of an OpenGL one that Mesa draws on the CPU), the module's area as a
 // streaming texture that follows the window's size, and the last picture the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render progress bar.
 #include "hosts/cli/progress.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps what libraries print to the terminal on their own (the ALSA library's
 // complaints when no sound server runs) off it while a call is made.
 #pragma once

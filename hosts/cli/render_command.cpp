@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render loop: levels from the audio at each frame's time, one drawFrame
 // per frame, every frame to the writer.
 #include "hosts/cli/render_command.h"

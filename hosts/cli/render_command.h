@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis render`: the fire from audio to a file, offline and deterministic.
 #pragma once
 

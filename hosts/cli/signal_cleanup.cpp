@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paths a signal handler removes: fixed storage, since the handler may
 // neither allocate nor lock.
 #include "hosts/cli/signal_cleanup.h"

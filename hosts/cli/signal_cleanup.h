@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and directories of the program's own that must not outlive it, even
 // when a signal ends it.
 #pragma once

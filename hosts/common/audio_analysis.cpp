@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FFT and the decibel mapping behind each frame's levels.
 #include "hosts/common/audio_analysis.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio to levels: the two arrays of 256 level bytes a frame hands the module.
 //
 // Per channel, a 512-sample Hann-windowed FFT; bins 1 to 256 (DC left out, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a window of a clip: what the level analysis takes from the audio.
 #include "hosts/common/audio_clip.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio held in memory for analysis and playback: one or two channels of
 // float samples, interleaved. Where it comes from (a file, a stream, a device)
 // is the host's business; a source of more channels hands over its stereo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of frame moments, exact in integers for any rational fps.
 #include "hosts/common/frame_clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When a host's frames fall due: frame k is shown at k/fps of stream time and
 // takes its levels from the window of audio centred on its own moment, for
 // any rational fps, whatever size the audio arrives in. Exact in integers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FrameData block a host passes to drawFrame: zeroed, with the two level
 // arrays at their fixed offsets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways a host command fails: the user asked for something wrong, or the
 // work itself went wrong.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the delay and the gain, and the delay as audio frames.
 #include "hosts/common/level_tuning.h"
 

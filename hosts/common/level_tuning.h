@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two knobs every host offers over its levels: a delay between the sound
 // and the fire (for outputs that lag, such as Bluetooth) and a gain in decibels
 // (for quiet recordings).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a module by path and checking what QueryModule hands back.
 #include "hosts/common/module_loader.h"
 

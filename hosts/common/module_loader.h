@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a module by path, as every host does: dlopen, QueryModule, and from
 // then on only the record's entry points.
 #pragma once

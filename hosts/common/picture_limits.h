@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The largest picture a host of ours agrees to draw, whoever asks: 8K UHD in
 // pixels, no side above 8192.
 #pragma once

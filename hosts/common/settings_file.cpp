@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing colour settings into a temporary settings file and loading them.
 #include "hosts/common/settings_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour settings handed to a module the way any host does: written to a
 // settings file in a private temporary directory, then applied with loadSettings.
 #pragma once

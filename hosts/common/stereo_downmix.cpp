@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The downmix weights and the mix itself.
 #include "hosts/common/stereo_downmix.h"
 

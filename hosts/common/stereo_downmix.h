@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folding a file of more than two channels into stereo, so that what is in its
 // centre or surround channels is heard and seen too.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping the element's recent audio and reading its levels.
 #include "hosts/gstreamer/audio_window.h"
 

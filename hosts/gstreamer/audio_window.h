@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recent audio the element's next frames take their levels from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GStreamer's channel positions mapped onto the shared downmix, and the
 // samples converted as libsndfile reads a file.
 #include "hosts/gstreamer/channel_fold.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio as the element's analysis takes it: float samples in one or two
 // channels, whatever GStreamer format and layout arrive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element's type: its pads, its two properties and its states.
 #include "hosts/gstreamer/element.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element `brandolis`: audio in, the module's fire out, one frame per
 // 1/fps of stream time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving the element's module through its record.
 #include "hosts/gstreamer/element_fire.h"
 

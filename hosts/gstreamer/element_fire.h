@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One element's fire: its private copy of the module, the picture the module
 // drew last and the colour settings it goes by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element at work: audio buffers and events in, frames out, each frame
 // drawn as soon as the audio around its moment has arrived.
 #include <gst/audio/audio.h>

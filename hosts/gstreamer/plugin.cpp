@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin GStreamer loads: it registers the one element, `brandolis`.
 #include <gst/gst.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Growing the reverse window towards the start and reading its levels.
 #include "hosts/gstreamer/reverse_window.h"
 

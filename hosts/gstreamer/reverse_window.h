@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio of reverse playback: buffers arrive latest first, so the window
 // grows towards the start and is read from its end down.
 #pragma once

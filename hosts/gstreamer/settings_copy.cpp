@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copying the user's settings file, noticing when it changes, and telling
 // what the module corrected in the copy.
 #include "hosts/gstreamer/settings_copy.h"

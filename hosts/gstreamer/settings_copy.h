@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's settings file as the element's module sees it: a private copy,
 // so that whatever the module writes back goes into the copy and the user's
 // file keeps every byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caps, buffer pool and stride-respecting copies for the element's frames.
 #include "hosts/gstreamer/video_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element's picture downstream: negotiating its size and rate, and the
 // buffers the frames go out in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following the chosen audio source by name: bound when it exists, also when
 // it is created after us, unbound when it is removed, bound again when one of
 // that name comes back; a rename of the bound source carries the setting along.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing packets of audio on OBS's clock and cutting windows out of them.
 #include "hosts/obs/audio_ring.h"
 

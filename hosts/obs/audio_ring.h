@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-over between the thread that delivers a source's audio and the
 // video thread that draws: the last second or so of samples, placed on OBS's
 // clock, behind one short lock.

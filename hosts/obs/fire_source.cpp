@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source's life: created from its settings, changed by update, one
 // drawFrame per video frame on OBS's clock, shown through a texture.
 #include "hosts/obs/fire_source.h"

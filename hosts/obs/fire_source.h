@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Brandolis fire" source: its state and the pieces that share it.
 //
 // Threads: OBS calls update and properties from its UI (or a script's)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's area at a scale, and the alpha pass.
 #include "hosts/obs/picture.h"
 

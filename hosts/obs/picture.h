@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source's picture from the module's: the area it draws at a scale, and
 // the alpha that lays the fire over what is below it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin OBS loads: it registers the "Brandolis fire" source.
 #include <obs-module.h>
 

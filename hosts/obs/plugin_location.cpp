@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the module of the same build or installation as this plugin.
 #include <dlfcn.h>
 

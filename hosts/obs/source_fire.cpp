@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving a source's module through its record.
 #include "hosts/obs/source_fire.h"
 

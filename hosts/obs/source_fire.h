@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One source's fire: its private copy of the module, the colour settings it
 // goes by and the picture the module drew last.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source's settings: their keys and defaults, what the properties show,
 // and the configuration read from them.
 #include <obs-module.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames per second of both wasm builds, under node and in headless Chromium
 // (the benchmark page), at 320x240, 1280x720 and 1920x1080; and in Chromium,
 // the longest task of the page loading 1 MB of settings text, beside what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the built site on 127.0.0.1, for ./scripts/web and the page tests.
 // Usage: node serve.mjs DIRECTORY [PORT]; prints the address once listening.
 import { createReadStream } from 'node:fs';

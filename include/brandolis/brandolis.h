@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The Brandolis module interface: what a host loads, calls and passes.
  *
  * A host loads the module as a dynamic library, looks up its one export,

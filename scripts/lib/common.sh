@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts: package checks and the standard build.
 # shellcheck shell=bash
 

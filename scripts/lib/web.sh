@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The web page's builds, shared by scripts/web and the web test stage.
 # shellcheck shell=bash
 

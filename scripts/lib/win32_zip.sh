@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The zip for Windows hosts: the DLL, a README for Windows users, the licence, checksums.
 # shellcheck shell=bash
 

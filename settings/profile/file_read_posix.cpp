@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads that cannot hang on a FIFO or wander into a directory.
 #include "settings/profile/file_read_posix.h"
 

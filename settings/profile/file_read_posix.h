@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a settings file whole, refusing anything but a regular file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Atomic file replacement: write a sibling, sync, rename over the original.
 #include "settings/profile/file_replace_posix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file's contents atomically, through symbolic links.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two profile-file operations the module uses: read one integer, write one string.
 #pragma once
 

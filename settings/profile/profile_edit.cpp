@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile text rewriting: changes one line, or adds one, and nothing else.
 #include "settings/profile/profile_edit.h"
 

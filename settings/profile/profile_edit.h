@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rewriting profile-file text with one key set, every other byte kept.
 #pragma once
 

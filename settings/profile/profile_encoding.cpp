@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling UTF-16 profile files from byte files, and converting their units.
 #include "settings/profile/profile_encoding.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a profile file's bytes are encoded: single bytes, or UTF-16 behind a
 // byte-order mark.
 #pragma once

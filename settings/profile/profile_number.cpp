@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile value text to integer, the way the Windows reader does it, except
 // for magnitudes beyond 32 bits.
 #include "settings/profile/profile_number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a stored profile value into the integer a profile reader returns.
 #pragma once
 

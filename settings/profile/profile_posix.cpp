@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile-file operations on POSIX systems: our own reader and writer,
 // giving the same integers as the Windows ones and changing only one line.
 #include "settings/profile/profile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile-file line scanner behind both reading and rewriting, for byte
 // text and UTF-16 text alike.
 #include "settings/profile/profile_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a section's key in profile-file text, without touching any file.
 #pragma once
 

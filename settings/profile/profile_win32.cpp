@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile-file operations on Windows: the system's own profile API.
 #include "settings/profile/profile.h"
 

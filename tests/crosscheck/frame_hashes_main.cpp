@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads brandolis.so as a host does and prints the frame hashes of every
 // scenario, for the Windows test host to compare its DLL against.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario table and its runner, built unchanged into every host that
 // compares builds of the module.
 #include "frame_scenarios.h"

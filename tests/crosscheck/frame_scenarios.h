@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multi-frame scenarios that any host runs through a loaded module, each frame
 // reduced to one hash, so that two builds of the module can be compared.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tiny host that loads the built module by path and puts it where a careful
 // host never would: out of memory, or loaded and unloaded again and again.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kills a host at a random moment while loadSettings writes the settings file
 // back, again and again, and checks the file after every kill: it must always
 // be a whole version of itself, the original or one with some of the three

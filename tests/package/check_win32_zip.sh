@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The zip for Windows hosts as a user unpacks it: its four files, matching
 # checksums, a README with the settings keys, the MIT licence, the texts with
 # Windows line ends, and a DLL with a version resource that exports only

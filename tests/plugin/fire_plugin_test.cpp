@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire through the plugin, as a host sees it: the worked examples, and what
 // start, stubEntry and the FrameData's other bytes do (nothing but what they must).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the built plugin by path, as a host does, and hands out its record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plugin as a host sees it: the record and its entry points.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // loadSettings as a host calls it: through the plugin's record, on a real file.
 #include <gtest/gtest.h>
 

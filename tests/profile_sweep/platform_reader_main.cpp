@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every sweep text with the platform's own GetPrivateProfileIntA and
 // writes what it returned, one line per text, for the comparison on Linux.
 // Where a load would correct the value (above 255), our writer sets it to "0"

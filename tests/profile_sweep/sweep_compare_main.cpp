@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every sweep text with our own reader and compares each integer with
 // what the platform's reader returned for the same bytes. Prints every
 // disagreement and the number of texts per category; fails on any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ColourSettings in a test's failure message: every field by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ColourSettings for tests, by the three settings they come from.
 #pragma once
 

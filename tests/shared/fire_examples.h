@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire's worked examples as data: whole frames whose every value is known.
 #pragma once
 

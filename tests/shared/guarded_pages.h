@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host memory fenced by inaccessible pages, so any access outside it faults at once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the profile test data: the reader table and the writer's golden cases.
 // Plain C++ with no test framework, so any test host can share it.
 #pragma once

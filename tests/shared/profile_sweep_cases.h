@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings texts of the reader sweep: thousands of generated files, each
 // with its category, the same on every platform that compiles this header.
 // Plain C++ without a test framework; no std random engines or distributions,

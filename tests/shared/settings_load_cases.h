@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings-load cases both test hosts run: a file before a load, the
 // ColourSettings the load gives, and the file after it as each platform's
 // profile layer leaves it. Plain C++ without a test framework.

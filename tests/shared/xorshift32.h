@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xorshift32: a small fixed generator that gives the same numbers on every
 // platform and word size, for test data that must agree between builds.
 #pragma once

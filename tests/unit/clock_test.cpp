@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wall clock and the frame-gap arithmetic.
 #include <gtest/gtest.h>
 

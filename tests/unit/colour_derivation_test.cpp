@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // deriveColourSettings on its own: what a load makes of three valid settings.
 #include <gtest/gtest.h>
 

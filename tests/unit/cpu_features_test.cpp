@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the CPU's identification means for the propagation paths: a feature
 // counts only where the CPU has it and the system saves its registers.
 #include <gtest/gtest.h>

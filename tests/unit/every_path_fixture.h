@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture that runs a test once on each propagation path, skipping the paths
 // this build or this CPU lacks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames allocate nothing on any path: everything a path works with lives in
 // the FireBuffer's own block, obtained once per size (and once more when a
 // path of the other layout is forced). Counts the module's cell requests and

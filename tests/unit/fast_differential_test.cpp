@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fast path against the reference on random scenes: whole frame
 // sequences with pauses, reloads, colour changes and size changes, compared
 // pixel for pixel, cell for cell. Seeded afresh on each run, and bounded in

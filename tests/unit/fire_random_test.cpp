@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FireRandom: the sequence, and one state per thread.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire step: level data to bias, ignition, propagation and cooling, and the
 // worked examples frame by frame.
 #include <gtest/gtest.h>

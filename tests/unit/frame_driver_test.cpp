@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame driver: buffer sizing, fire depth, frame gaps, reload and copy-out.
 #include <gtest/gtest.h>
 

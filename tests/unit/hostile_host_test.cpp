@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts that pass what no careful host would: tiny, aliased and far-flung areas,
 // areas that move, sizes beyond any memory, allocations that fail. The host's
 // memory is fenced by inaccessible pages, so a stray access faults the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings paths a careless or hostile world hands to loadSettings: things that
 // are not files, files we may not write, huge and binary files, a file another
 // process keeps replacing. Whatever a load finds, it returns 1 promptly, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture that puts the module back into its load-time state around each test,
 // with a hand-driven clock, so frame timing is exact and nothing sleeps.
 #pragma once

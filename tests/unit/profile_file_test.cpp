@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer's file handling: links, permissions, odd paths, failing writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader against the shared reader table, and its file layer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

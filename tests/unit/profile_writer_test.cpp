@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer against its golden files, in text and through real files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The propagation paths: the arithmetic the vector kernels rely on, checked
 // over its whole range; the choice of path; and what only the row-by-row paths
 // arrange themselves (rows above the depth, overlapping host rows), on every

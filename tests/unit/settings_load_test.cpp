@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // loadSettings over real settings files: validation, write-back, derived values.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Skips a test in WebAssembly, whose runtime has no processes, threads, FIFOs,
 // hard links or resource limits; elsewhere it does nothing.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # brandolis.dll must export exactly QueryModule, undecorated, and import only
 # DLLs that every Windows installation has: no MinGW runtime.
 set -euo pipefail

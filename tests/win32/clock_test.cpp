@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's wall clock on Windows: UTC seconds since the Unix epoch and the
 // milliseconds within, whatever the time zone.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows test host's loader and its scratch files.
 #include "dll_host.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads brandolis.dll as a 32-bit Windows host does: by path, QueryModule by
 // name, the record read word by word at its documented offsets.
 #pragma once

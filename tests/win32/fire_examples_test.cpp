@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fire's worked examples, drawn by the DLL straight after it is loaded.
 #include "dll_host.h"
 #include "fire_examples.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every propagation path built into the module, on 32-bit Windows: each must
 // draw the Linux build's frames, and the same frames whatever the alignment of
 // the stack the host calls from (hosts built by other compilers promise only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FireRandom inside the DLL: one state per Windows thread.
 #include "dll_host.h"
 #include "fire_examples.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL must draw, frame by frame, exactly what the Linux build of the module
 // drew for the same scenarios in the same test run.
 #include "dll_host.h"

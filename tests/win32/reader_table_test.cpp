@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader table through the real GetPrivateProfileIntA: our POSIX reader
 // must give the platform's integers, except where the table says it differs.
 #include "dll_host.h"

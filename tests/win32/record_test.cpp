@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL as a 32-bit Windows host sees it: the record word by word, entry
 // points that leave the arguments to the caller, and what each one returns.
 #include <string>

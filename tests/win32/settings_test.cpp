@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // loadSettings over the real GetPrivateProfileIntA and WritePrivateProfileStringA:
 // what a load derives, and what it writes back into the file.
 #include <optional>

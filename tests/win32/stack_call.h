@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls a function the way any 32-bit C caller may: arguments pushed right to
 // left, on a stack of a chosen alignment, and looks at what the callee left.
 #pragma once

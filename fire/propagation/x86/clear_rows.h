@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zero rows for the visible rows above the fire depth, written past the caches:
 // what the vector paths do with rows too many to be worth keeping in cache.
 #pragma once

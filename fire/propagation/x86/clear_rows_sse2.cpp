@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zero rows with SSE2 streaming stores.
 #include <emmintrin.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A row's slots as the vector kernels keep them: plain values, so that they
 // stay in registers (stores through them cannot be taken to change them), with
 // the slots given by their red planes. Every slot has its green and blue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row-by-row pass sixteen cells at a time with AVX2.
 //
 // One vector holds one channel of sixteen cells. Of the seven cells, the

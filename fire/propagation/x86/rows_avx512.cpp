@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row-by-row pass thirty-two cells at a time with AVX-512 (F, BW and VL).
 //
 // The scheme is the AVX2 kernel's, one vector of 32 16-bit lanes to a channel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row-by-row pass eight cells at a time with SSE2, which every x86-64 CPU
 // has (and which wasm SIMD takes through emscripten's SSE2 headers): one
 // vector of eight 16-bit lanes to a channel, the neighbours as unaligned loads,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting SDL's audio on a driver that can see monitors, and describing what
 // it finds.
 #include "hosts/cli/audio/audio_devices.h"

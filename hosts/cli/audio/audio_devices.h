@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL's audio as `play` uses it: the driver, the devices and their defaults,
 // and the `--list-devices` listing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving samples between SDL's audio thread and the frames.
 #include "hosts/cli/audio/audio_feed.h"
 

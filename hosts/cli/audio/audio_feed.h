@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The samples the live fire listens to: a clip being played, or what a
 // capture device hands in. Shared between SDL's audio thread and the frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding audio files with libsndfile.
 #include "hosts/cli/audio/audio_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound files read whole into a clip, for render and play.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthesis of the built-in beat.
 #include "hosts/cli/audio/builtin_beat.h"
 

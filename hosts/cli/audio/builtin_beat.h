@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in signal used when no audio is given: a synthetic beat whose loud
 // and quiet passages make the fire visibly swell and fall.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the capture device from its name, or from what is playing.
 #include "hosts/cli/audio/capture_choice.h"
 

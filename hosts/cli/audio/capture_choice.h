@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which capture device `play --capture [NAME]` listens to. Without a name, the
 // monitor of the default output (what the speakers play); with one, the device
 // of that name or the one device whose name contains it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping a live window's sound: opening SDL's devices, noticing their loss,
 // coming back after the device or the whole server returns, and moving a
 // capture of what plays to the monitor of each new default output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound a live window hears, kept going while the desktop's sound changes
 // under it: a clip played through SDL, or a capture device; what happens when
 // the device is lost, when the sound server restarts and, for a capture of

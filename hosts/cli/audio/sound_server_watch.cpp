@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The server followed through libpulse's threaded main loop: a subscription to
 // changes of the server, its sinks and its sources, each change answered by a
 // fresh look at the default output and the sources.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sound server says about itself, followed through libpulse on a
 // thread of its own: whether it is there, the default output's monitor, and
 // each source's own name beside the description SDL lists it by. PulseAudio

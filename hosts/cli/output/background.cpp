@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding the background with libavformat and libavcodec, scaling it with
 // libswscale, and the blend.
 #include "hosts/cli/output/background.h"

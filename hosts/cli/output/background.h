@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A still picture behind the fire: decoded once, scaled to cover the frame,
 // and the fire laid over it by a screen blend, so black fire leaves the
 // picture as it is and no pixel is darker than either.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where rendered frames go: a GIF, a PNG or a YUV4MPEG2 stream.
 #pragma once
 

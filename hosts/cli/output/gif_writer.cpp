@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated GIF output through giflib.
 #include <gif_lib.h>
 

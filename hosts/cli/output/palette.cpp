@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Median cut over a frame's own colours.
 #include "hosts/cli/output/palette.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reduces one frame to at most 256 colours for a GIF, with a palette made from
 // the colours that frame uses.
 #pragma once

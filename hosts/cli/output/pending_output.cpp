@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary output files and their rename into place.
 #include "hosts/cli/output/pending_output.h"
 

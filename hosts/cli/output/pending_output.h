@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output file that appears only when it is complete: written under a
 // temporary name beside its destination and renamed at the end, removed if the
 // work fails or a signal ends it (signal_cleanup.h).

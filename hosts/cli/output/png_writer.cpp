@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Single-frame PNG output through libpng.
 #include <png.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bilinear resizing in fixed point: weights of 1/256, rounded once at the end.
 // Each source row is blended across once, into planes of 16-bit channel
 // values, and every output row then blends two of those rows down.

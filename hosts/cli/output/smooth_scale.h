@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resizes a picture by bilinear interpolation between pixel centres, so that a
 // module's small area fills a larger picture without blocks.
 #pragma once

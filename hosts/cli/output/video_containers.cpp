@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The container table and the encoder checks.
 #include "hosts/cli/output/video_containers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video files render writes: which muxer each extension means, its
 // default encoders, and the user's choice of encoders checked against what
 // this build of libavcodec has and what the container can hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encoders, the converters and the muxer behind one video file.
 #include "hosts/cli/output/video_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video files through FFmpeg's libraries: each frame converted to Y'CbCr and
 // encoded, the sound track encoded beside it, both muxed into one file.
 #pragma once

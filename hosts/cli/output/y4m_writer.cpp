@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // YUV4MPEG2 output: the stream format ffmpeg and mpv read from a pipe.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RGB to Y'CbCr as video tools assume it when a stream says nothing else:
 // BT.601, studio range (Y 16-235, Cb and Cr 16-240).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two 4:2:0 conversions.
 #include "hosts/cli/output/yuv420.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RGB pictures to planar 4:2:0 Y'CbCr, studio range: by hand (each
 // chroma sample the mean of its 2 × 2 block, as yuv.h defines it), or through
 // libswscale. The hand loop is the definition the faster one is held to.

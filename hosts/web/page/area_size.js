@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's area for the window: the detail the user picks is a number of
 // pixels, and the area takes the window's shape, so that the browser scales
 // it up evenly and no flame is stretched.

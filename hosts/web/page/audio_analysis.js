@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WebAudio side of the levels: every source is up-mixed to two channels,
 // split, and each channel has its own analyser of 512 samples with no
 // smoothing, read once per frame.

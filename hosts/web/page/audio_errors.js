@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain words for why a sound did not start, for the panel. An address that
 // failed is asked once more with fetch, which tells a missing file, a server
 // that does not share with other sites and one that cannot be reached apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the sound comes from: a file or an address played in a loop (and
 // heard, at the volume the user sets), or the microphone (not played back).
 // One source at a time: a new one takes over only once it plays, so one that

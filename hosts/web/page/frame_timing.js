@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames per second of a loaded build, for the benchmark page and script: each
 // frame is drawFrame and the conversion to RGBA, as the page does them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A read-only view of a long text that draws only the lines in sight: a text
 // box lays out every line of its text at once, which for a settings file of
 // a megabyte holds the page for the better part of a second.

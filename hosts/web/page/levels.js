@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From an AnalyserNode's spectrum to the module's 256 level bytes, calibrated
 // as in our other hosts: a full-scale sine gives about 240, one at -30 dB about
 // 120, silence 0 (level = 240 + 4 x dB, clamped, floored).

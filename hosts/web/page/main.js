@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: loads the build this browser can run, and each animation frame
 // turns the audio into levels, has the module draw and shows the picture.
 // The panel's controls and the address are wired here too.

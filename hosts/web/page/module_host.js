@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives one loaded wasm build of the module as any host drives the module:
 // QueryModule, then only the record's entry points. The host owns the pixel
 // area and the FrameData in the module's memory.

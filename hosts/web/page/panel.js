@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full screen and the panel: a button, a key and a double-click each; in full
 // screen the panel and the pointer go after a few still seconds and come back
 // as the pointer moves.

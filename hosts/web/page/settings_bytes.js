@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file's bytes as text for the settings box and storage, and
 // back, so that what is shown and stored is the file byte for byte.
 //

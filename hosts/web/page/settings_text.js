@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file the page hands the module for a colour, and the words and
 // swatch value for a colour the module read.
 

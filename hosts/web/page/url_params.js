@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's state from its address, so that a shared link reproduces it:
 // audio=URL (played in a loop), colour=R,G,B, size=WxH (the fire's detail: as
 // many pixels as W x H, shaped to the window), build=simd|plain.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this browser runs wasm SIMD: a module of one function returning a
 // v128 constant validates only where it does.
 const SIMD_PROBE = new Uint8Array([

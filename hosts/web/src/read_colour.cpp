@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's reading of the colour settings, so that the colour it shows and
 // stores is the one the fire uses: the same profile reader the module reads
 // its file with, not a second parser in JS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's picture conversion, in wasm because at large areas a JS loop over
 // the pixels costs more than the frame itself.
 #include <cstdint>

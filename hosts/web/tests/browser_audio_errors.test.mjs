@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in Chromium where sound cannot be played: what the user reads in
 // the panel, that the sound before goes on, and that nothing is left uncaught.
 import assert from 'node:assert/strict';

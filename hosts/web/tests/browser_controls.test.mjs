@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's controls in Chromium: full screen, hiding the panel, pause and
 // volume, a copied link that reproduces the page, the address following the
 // page and the size remembered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's looks and reach in Chromium: the area shaped like the window on
 // a desktop and a phone, screenshots, the keyboard's way through the
 // controls, an axe-core check, and a long settings file kept out of the box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in headless Chromium: the record, the picture, the audio (files,
 // the address, the fake microphone), the settings and the address parameters.
 import assert from 'node:assert/strict';

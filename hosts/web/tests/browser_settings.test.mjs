@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings in Chromium: the swatch, the words, the box and the stored
 // copy all follow what our profile reader reads of the file the module left;
 // a reload gives the same fire; a link's colour is for the visit only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both wasm builds in Chromium: every path of each draws the native build's
 // frame hashes there too.
 import assert from 'node:assert/strict';

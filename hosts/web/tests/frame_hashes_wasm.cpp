@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame scenarios through the module's record in WebAssembly, first on the
 // path the build takes by itself, then on each path it has, forced in turn.
 // Prints one line per path and scenario, "PATH NAME HASH...", "own" first, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's own logic without a browser: the level calibration, the address
 // parameters, the area's shape and the settings text.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both wasm builds under node: the unit tests, the frame scenarios on every
 // path against the native build, what each build's code holds, and the page's
 // host code on a real instance.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line values: what is accepted, and that the rest is refused with a
 // message naming the option.
 #include <gtest/gtest.h>

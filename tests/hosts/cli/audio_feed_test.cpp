@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The samples between SDL's audio thread and the frames: a clip handed out in
 // order, and a capture ring that gives the newest window, or one a delay
 // before it, with silence for what it never had or no longer holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wrong arguments and bad files: a message naming the problem, exit code 2,
 // and nothing left on disk.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The levels of real music, here the program's built-in beat: raising the
 // gain of a passage never lowers a bin.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which device `play --capture` listens to, from what a sound server lists.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live loop's beat: frames on time at any rate, and no rush to catch up
 // after a stall.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis info`: the record as printed, and the first-frame checksum that
 // lets two builds of a module be compared.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` into a scratch prefix: the installed program finds the
 # installed plugin by itself, brandolis.pc names the plugin directory, and the
 # installed header is all a host needs to compile.

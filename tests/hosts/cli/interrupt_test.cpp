@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A render that a signal ends leaves nothing behind: not its partial output,
 // not the settings directory it made for the colour, whether it is stopped
 // (^C, a kill, a hangup, a quit) or writes into a pipe that was closed, as in

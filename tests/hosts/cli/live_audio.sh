@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `brandolis play` against real sound servers, headless. A user-mode
 # PulseAudio, and then PipeWire with pipewire-pulse, each with null sinks and
 # sources, under Xvfb. Checks that the monitor of the default output is listed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF palettes: exact where a frame has few colours, and close to the true
 // frame on real fire, measured as per-channel error.
 #include <gtest/gtest.h>

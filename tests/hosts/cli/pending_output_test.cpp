@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output that a signal could leave behind is never begun: when its
 // temporary file cannot be registered for removal on a signal (the table a
 // signal handler reads is fixed), the output is refused and leaves no file,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `brandolis play` of a short clip, built with ThreadSanitizer: SDL's audio
 # thread takes the samples from the playback feed while the frames read the
 # window being heard. In a virtual X display with SDL's silent audio driver,

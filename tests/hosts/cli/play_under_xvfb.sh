@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `brandolis play` in a virtual X display with SDL's silent audio driver: a
 # screenshot taken while it runs must show fire, and it must end by itself;
 # ended by a signal, it must leave nothing in the temporary directory.

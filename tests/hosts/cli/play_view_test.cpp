@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the live window shows: the colours `c` goes round, and the scale that
 // makes the flames fill the window.
 #include <gtest/gtest.h>

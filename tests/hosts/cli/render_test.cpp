@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis render` end to end: the files it writes, decoded.
 #include <gtest/gtest.h>
 

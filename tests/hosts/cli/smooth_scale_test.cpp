@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resizing the module's area to the picture: exact at one size, flat colours
 // kept, and a ramp stays a ramp without steps.
 #include <gtest/gtest.h>

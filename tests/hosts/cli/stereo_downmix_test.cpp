@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multichannel files reach both sides whole: the downmix weights, and a 5.1
 // file with its sound only in the centre read back through the loader.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brandolis render` to video files, read back the way players read them:
 // ffprobe for the streams and their tags, ffmpeg for the decoded pictures and
 // sound.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The y4m stream as a real consumer reads it: ffmpeg's decode of the last frame
 # must match the PNG of that frame, within what 4:2:0 chroma costs at the
 # flames' edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour conversion of the y4m stream, against the studio-range values
 // video tools expect for well-known colours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calibration of the levels: what silence, a full-scale tone and a quiet
 // tone read as, as the fire step's ignition bias bands see them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library that looks like a module but whose record lacks an entry point.
 #include <brandolis/brandolis.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame clock every host paces its frames by: exact moments and times for
 // integer and fractional rates, frame counts, rate changes, and when a frame
 // has enough audio to be drawn.

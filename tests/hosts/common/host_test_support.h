@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host tests share: a scratch directory, running the built program,
 // and reading back what it wrote.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The delay and gain knobs: what they accept, and that a gain is the same as
 // a louder recording, while no gain changes nothing.
 #include <gtest/gtest.h>

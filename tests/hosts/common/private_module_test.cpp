@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private copy of a module: a fire of its own for every load, and the same
 // refusals as an ordinary load.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test tones for the host tests: a sine at a level and frequency.
 #pragma once
 

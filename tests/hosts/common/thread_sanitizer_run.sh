@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a program built with ThreadSanitizer and fails on each race in our own
 # code. The system's libraries (GLib, GStreamer, Mesa) are not built with the
 # sanitizer: their lock-free queues, thread pools and reference counts order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizes the element offers are the sizes it can draw, and it settles on
 // one downstream takes even when downstream's first choice is out of reach.
 #include "gst_test_support.h"

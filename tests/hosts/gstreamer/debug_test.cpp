@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `GST_DEBUG=brandolis:6` shows what the element decided: its category is
 // there and says what a pipeline's developer looks for.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A module that is no module stops the element with a clear error; a
 // settings file that cannot be used is a warning, and the fire goes on with
 // the colours it had.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the element's tests share: pipelines run to the end, the frames that
 // reach a sink caught as plain pixels, and the frames `brandolis render`
 // draws for the same audio.

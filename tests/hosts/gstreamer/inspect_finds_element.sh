@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # gst-inspect-1.0 finds the element through GST_PLUGIN_PATH pointing at the
 # build, and explains it: its type, class and origin, its pads with their
 # limits, and both properties.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` into a scratch prefix: the element lands in
 # <prefix>/<libdir>/gstreamer-1.0, finds the installed module by itself, and
 # draws with it.

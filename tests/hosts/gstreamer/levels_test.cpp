@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element's window on the audio gives, frame for frame, the levels
 // `brandolis render` takes from the whole clip, however the audio is cut up:
 // render reads each frame's window from the clip at the frame clock's moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element's tests run against the plugin of this build: GStreamer is
 // pointed at it, with a registry of the tests' own, before it starts.
 #include <gst/gst.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the frames hold: the module's own picture, whatever the buffers held
 // before, however their rows are laid out, and however long the pauses.
 #include "gst_test_support.h"

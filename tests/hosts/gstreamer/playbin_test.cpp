@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Players reach the element as playbin's visualisation.
 #include "gst_test_support.h"
 #include "test_audio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the same audio file, size, rate and settings, the element draws the
 // frames `brandolis render` draws, byte for byte.
 #include "gst_test_support.h"

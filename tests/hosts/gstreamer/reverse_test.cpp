@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reverse playback through playbin: the frames fall inside the segment, in
 // decreasing time, and the fire moves.
 #include "gst_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reverse window takes buffers latest first: each goes before what is
 // held, an overlap keeps only what is new, a short hole is silence, and a
 // buffer that does not lead on to what is held is refused.

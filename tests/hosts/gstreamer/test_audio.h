@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio for the element's tests: a signal whose levels keep changing, the
 // two channels different, written as any file libsndfile writes.
 #pragma once

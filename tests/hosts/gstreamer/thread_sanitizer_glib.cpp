@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built into the element's tests under ThreadSanitizer only. GLib's mutexes
 // wait on futexes, which the sanitizer cannot see, so an object lock taken in
 // GStreamer or in the element would order nothing and every access under it

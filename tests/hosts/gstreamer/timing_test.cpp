@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame per 1/fps of stream time, at segment start + k/fps, whatever
 // size the audio arrives in; a flushing seek starts the count again.
 #include <atomic>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` of a build configured for prefix /usr, into a scratch
 # DESTDIR: the plugin lands where OBS looks for plugins, its locale where OBS
 # looks for its data, and the installed plugin finds the installed module by

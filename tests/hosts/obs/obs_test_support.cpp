@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OBS's core for the tests: started headless on the display the test runs
 // under, the stock plugins loaded from their installed places and ours from
 // this build; and the recorders the tests read.

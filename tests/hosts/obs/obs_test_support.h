@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the OBS source's tests share: OBS's core started once per test program
 // with the stock plugins and ours, tunes played through Media Sources, and
 // recorders of what our source draws and of the program's video.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source's pieces that need no OBS: the audio hand-over on OBS's clock,
 // and the picture's area and alpha.
 #include <gtest/gtest.h>

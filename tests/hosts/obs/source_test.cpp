@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Brandolis fire" source in a running OBS core: what it hears, what it
 // draws, and how it copes with sources and settings that change under it.
 #include <obs.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command with OBS's core on a display of its own: a private Xvfb on a
 # free display number, Mesa's software OpenGL, and a private HOME, since
 # libobs keeps its configuration there.

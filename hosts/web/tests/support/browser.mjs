@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless Chromium through playwright-core: the machine's own browser (found
 // on PATH, or BRANDOLIS_CHROMIUM), never a downloaded one, and the site served
 // on 127.0.0.1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native build's frame hashes, which every wasm path must give: the file
 // BRANDOLIS_NATIVE_HASHES names, else what brandolis_frame_hashes prints.
 import { execFileSync } from 'node:child_process';

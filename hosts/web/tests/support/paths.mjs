@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the tests find the builds: BRANDOLIS_BUILD_DIR, else the project's build/.
 import { fileURLToPath } from 'node:url';
 import { join, resolve } from 'node:path';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files the page must show and keep as the module read them: each
 // with the colour our profile reader reads and the file the module leaves
 // (null: unchanged). A JS parser of its own misread every one of these.

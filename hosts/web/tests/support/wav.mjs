@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test audio: 16-bit PCM WAV files of a sine (or silence).
 
 // `amplitude` is relative to full scale (1 is a full-scale sine).
