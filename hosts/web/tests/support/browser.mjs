@@ -84,7 +84,7 @@ function refusePlayWithoutGesture() {
   };
 }
 export async function openWithoutActivation(browser, url, { viewport = { width: 800, height: 500 } } = {}) {
-  otherOrigin ??= startServer({ '/': join(ROOT, 'web/tests/pages') });
+  otherOrigin ??= startServer({ '/': join(ROOT, 'hosts/web/tests/pages') });
   const { url: other } = await otherOrigin;
   const context = await browser.newContext({ viewport });
   await context.addInitScript(refusePlayWithoutGesture);
