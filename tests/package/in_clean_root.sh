@@ -142,7 +142,11 @@ cd /
 # The snapshot sees what the packages put there, or its comparison shows nothing.
 snapshot >/tmp/installed
 grep -qx "$plugindir/brandolis.so" /tmp/installed || fail "the snapshot of the root misses $plugindir/brandolis.so"
-apt purge -y --autoremove "${ours[@]}"
+# What ours pulled in goes too, also where a package installed for the checks
+# merely recommends it (GLib recommends shared-mime-info, which FFmpeg's
+# libraries pull in through librsvg): apt keeps recommended packages otherwise.
+apt -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false \
+  purge -y --autoremove "${ours[@]}"
 left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis|obs-brandolis)' || true)
 [ -z "$left" ] || fail "still installed: $left"
 leftovers=$(find /var/lib/dpkg/info -maxdepth 1 \( -name 'brandolis*' -o -name 'gstreamer1.0-brandolis*' -o -name 'obs-brandolis*' \))
