@@ -445,9 +445,10 @@ window_checks() {
     fail "--delay 200 moved the rises by $shift ms, not 200 (within a frame at 30 fps)"
 
   say "a fatal signal leaves nothing in the temporary directory"
-  # A background job of a script starts with SIGINT and SIGQUIT ignored;
-  # play is given them as a terminal would give them.
-  launcher=(env --default-signal=INT,QUIT)
+  # A background job of a script starts with SIGINT and SIGQUIT ignored, and
+  # a run under nohup with SIGHUP ignored too (a signal ignored at start stays
+  # ignored in play); play is given them as a terminal would give them.
+  launcher=(env --default-signal=INT,QUIT,HUP)
   local signal
   for signal in TERM INT HUP QUIT; do
     mkdir -p "$work/tmp_$signal"
