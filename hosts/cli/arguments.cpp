@@ -2,7 +2,6 @@
 // Parsing of the host's command-line values.
 #include "hosts/cli/arguments.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -113,10 +112,6 @@ bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingO
         return false;
     }
     return true;
-}
-
-AreaSize moduleArea(AreaSize size, int32_t scale) {
-    return {std::max(1, size.width / scale), std::max(1, size.height / scale)};
 }
 
 std::string ArgumentCursor::takeValue(std::string_view option) {

@@ -9,16 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/area_scale.h"
 #include "hosts/common/colour.h"
 #include "hosts/common/level_tuning.h"
 #include "hosts/common/picture_limits.h"
 
 namespace brandolis::host {
-
-struct AreaSize {
-    int32_t width;
-    int32_t height;
-};
 
 inline constexpr int32_t kMaxFps = 240;
 inline constexpr double kMaxSeconds = 24.0 * 3600.0;
@@ -38,8 +34,6 @@ Colour parseColour(std::string_view option, std::string_view text);
 // How many times larger the picture is than the area the module draws: a whole
 // number from 1 to kMaxScale.
 int32_t parseScale(std::string_view option, std::string_view text);
-
-inline constexpr int32_t kMaxScale = 16;
 
 // Walks a subcommand's arguments: options with their values and the
 // positional words between them.
@@ -74,9 +68,5 @@ struct DrawingOptions {
 // (--size, --colour or --color, --module, --scale, --delay, --gain); false for
 // any other word.
 bool takeDrawingOption(const std::string& word, ArgumentCursor& cursor, DrawingOptions& options);
-
-// The area the module draws for a picture of size at scale: each side divided
-// by scale and rounded down, at least 1.
-AreaSize moduleArea(AreaSize size, int32_t scale);
 
 }  // namespace brandolis::host

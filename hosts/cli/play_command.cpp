@@ -281,16 +281,6 @@ void nameTheStream(const std::optional<AudioClip>& clip) {
 
 }  // namespace
 
-int32_t automaticScale(AreaSize window) {
-    int32_t scale = 1;
-    while (scale < kMaxScale) {
-        const AreaSize area = moduleArea(window, scale);
-        if (int64_t{area.width} * area.height <= kFullDepthPixels) break;
-        ++scale;
-    }
-    return scale;
-}
-
 int runPlay(const std::vector<std::string>& args) {
     const PlayOptions options = parsePlayOptions(args);
     if (options.listDevices) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/cli/play_command.h"
+#include "hosts/common/area_scale.h"
 #include "hosts/common/host_error.h"
 
 namespace brandolis::host {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/fire_picture.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/module_loader.h"
 #include "hosts/gstreamer/settings_copy.h"
@@ -44,11 +45,7 @@ public:
 private:
     host::LoadedModule module_;
     SettingsCopy copy_;
-    host::FrameData frameData_;
-    std::vector<uint32_t> picture_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    bool started_ = false;
+    host::FirePicture picture_;
 };
 
 }  // namespace brandolis::gst

@@ -33,7 +33,7 @@ inline constexpr const char* kDefaultAudioSource = "Desktop Audio";
 struct SourceConfig {
     std::string audioSource;
     std::string modulePath;  // empty: the module installed with the plugin
-    Area picture{0, 0};
+    host::AreaSize picture{0, 0};
     int32_t scale = 0;  // 0: automatic
     ColourChoice colours;
     bool transparent = true;
@@ -57,7 +57,7 @@ struct FireSource {
     host::SpectrumAnalyser analyser;
     Window window;
     std::vector<uint32_t> shown;  // the last frame with its alpha, for the texture
-    Area shownArea{0, 0};
+    host::AreaSize shownArea{0, 0};
     bool shownIsNew = false;
     int64_t frames = 0;
 
@@ -66,7 +66,7 @@ struct FireSource {
     std::atomic<uint32_t> height{0};
 
     gs_texture_t* texture = nullptr;  // video thread only
-    Area textureArea{0, 0};
+    host::AreaSize textureArea{0, 0};
 };
 
 // The source's registration.

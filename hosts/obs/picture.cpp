@@ -1,24 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The module's area at a scale, and the alpha pass.
+// The source's area at its scale setting, and the alpha pass.
 #include "hosts/obs/picture.h"
 
 #include <algorithm>
 
 namespace brandolis::obs {
 
-Area moduleArea(Area picture, int32_t scale) {
-    if (scale <= 0) scale = automaticScale(picture);
-    return {std::max(1, picture.width / scale), std::max(1, picture.height / scale)};
-}
-
-int32_t automaticScale(Area picture) {
-    int32_t scale = 1;
-    while (scale < kMaxScale) {
-        const Area area = moduleArea(picture, scale);
-        if (int64_t{area.width} * area.height <= kFullDepthPixels) break;
-        ++scale;
-    }
-    return scale;
+host::AreaSize sourceArea(host::AreaSize picture, int32_t scale) {
+    return host::moduleArea(picture, scale > 0 ? scale : host::automaticScale(picture));
 }
 
 void copyWithAlpha(const uint32_t* from, uint32_t* to, int64_t count, bool transparent) {

@@ -5,25 +5,13 @@
 
 #include <cstdint>
 
+#include "hosts/common/area_scale.h"
+
 namespace brandolis::obs {
 
-inline constexpr int32_t kMaxScale = 16;
-// The automatic scale keeps the module's area at or under this many pixels,
-// where the fire burns its full depth (as `brandolis play` does): 2 for
-// 640x480, 6 for 1920x1080.
-inline constexpr int64_t kFullDepthPixels = 76800;
-
-struct Area {
-    int32_t width;
-    int32_t height;
-};
-
-// The module's area for a picture at scale (0: automatic): each side divided
-// by the scale and rounded down, at least 1.
-Area moduleArea(Area picture, int32_t scale);
-
-// The scale 0 stands for at this picture size.
-int32_t automaticScale(Area picture);
+// The module's area for the source's picture at its scale setting, where 0
+// stands for the automatic scale (as `brandolis play` without --scale).
+host::AreaSize sourceArea(host::AreaSize picture, int32_t scale);
 
 // Copies count words 0x00RRGGBB from `from` to `to` as 0xAARRGGBB, in one
 // pass: with transparent, alpha is the brightest of the three channels, so

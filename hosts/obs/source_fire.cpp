@@ -35,19 +35,7 @@ std::string SourceFire::applyColours(const ColourChoice& choice) {
 
 const std::vector<uint32_t>& SourceFire::draw(const host::Levels& first, const host::Levels& second, int32_t width,
                                               int32_t height) {
-    if (width != width_ || height != height_) {
-        // A new size is a new fire for the module; the picture starts black.
-        picture_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        width_ = width;
-        height_ = height;
-    }
-    if (!started_) {
-        module_.record->start();
-        started_ = true;
-    }
-    frameData_.setLevels(first, second);
-    module_.record->drawFrame(picture_.data(), width, height, width, frameData_.data());
-    return picture_;
+    return host::drawFire(picture_, module_, first, second, width, height);
 }
 
 }  // namespace brandolis::obs

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/common/colour.h"
+#include "hosts/common/fire_picture.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/module_loader.h"
 
@@ -45,11 +46,7 @@ public:
 
 private:
     host::LoadedModule module_;
-    host::FrameData frameData_;
-    std::vector<uint32_t> picture_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    bool started_ = false;
+    host::FirePicture picture_;
 };
 
 }  // namespace brandolis::obs

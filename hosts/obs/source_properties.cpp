@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "hosts/common/area_scale.h"
 #include "hosts/common/picture_limits.h"
 #include "hosts/obs/fire_source.h"
 
@@ -62,7 +63,7 @@ SourceConfig configFrom(obs_data_t* settings) {
     config.picture.width = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "width"), 1, host::kMaxSide));
     config.picture.height =
         static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "height"), 1, host::kMaxSide));
-    config.scale = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "scale"), 0, kMaxScale));
+    config.scale = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "scale"), 0, host::kMaxScale));
     const std::string mode = obs_data_get_string(settings, "colour_mode");
     if (mode == kColour) {
         config.colours.kind = ColourChoice::Kind::Colour;
@@ -114,7 +115,8 @@ obs_properties_t* sourceProperties(void* data) {
     obs_property_t* scale =
         obs_properties_add_list(props, "scale", obs_module_text("Scale"), OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_INT);
     obs_property_list_add_int(scale, obs_module_text("ScaleAutomatic"), 0);
-    for (int32_t s = 1; s <= kMaxScale; ++s) obs_property_list_add_int(scale, ("1/" + std::to_string(s)).c_str(), s);
+    for (int32_t s = 1; s <= host::kMaxScale; ++s)
+        obs_property_list_add_int(scale, ("1/" + std::to_string(s)).c_str(), s);
 
     obs_property_t* mode = obs_properties_add_list(props, "colour_mode", obs_module_text("ColourMode"),
                                                    OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);

@@ -52,22 +52,11 @@ TEST(Arguments, RatesDurationsAndFrames) {
     for (const char* text : {"-1", "1.5", ""}) EXPECT_THROW(parseFrameIndex("--frame", text), UsageError) << text;
 }
 
-TEST(Arguments, ScalesAndModuleAreas) {
+TEST(Arguments, Scales) {
     EXPECT_EQ(parseScale("--scale", "1"), 1);
     EXPECT_EQ(parseScale("--scale", "16"), kMaxScale);
     for (const char* text : {"0", "17", "-2", "1.5", "", "x2"})
         EXPECT_THROW(parseScale("--scale", text), UsageError) << text;
-    const struct {
-        AreaSize size;
-        int32_t scale;
-        AreaSize area;
-    } cases[] = {{{640, 480}, 1, {640, 480}}, {{640, 480}, 2, {320, 240}}, {{641, 481}, 2, {320, 240}},
-                 {{1920, 1080}, 6, {320, 180}}, {{5, 40}, 16, {1, 2}}};
-    for (const auto& c : cases) {
-        const AreaSize area = moduleArea(c.size, c.scale);
-        EXPECT_EQ(area.width, c.area.width) << c.size.width << "/" << c.scale;
-        EXPECT_EQ(area.height, c.area.height) << c.size.height << "/" << c.scale;
-    }
 }
 
 TEST(Arguments, DrawingOptionsTakenInOnePlace) {

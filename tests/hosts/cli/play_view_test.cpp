@@ -31,21 +31,6 @@ TEST(ColourCycle, PresetsAloneOrAfterTheUsersOwnColour) {
               (std::vector<std::string>{"blue", "red and orange", "green", "violet", "white"}));
 }
 
-TEST(PlayScale, FlamesFillTheWindowAtAnySize) {
-    const struct {
-        AreaSize window;
-        int32_t scale;
-    } cases[] = {{{320, 240}, 1}, {{321, 240}, 2}, {{640, 480}, 2}, {{800, 600}, 3},
-                 {{1920, 1080}, 6}, {{3840, 2160}, 11}, {{1, 1}, 1}, {{8192, 8192}, kMaxScale}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(automaticScale(c.window), c.scale) << c.window.width << "x" << c.window.height;
-        const AreaSize area = moduleArea(c.window, c.scale);
-        if (c.scale < kMaxScale) {
-            EXPECT_LE(int64_t{area.width} * area.height, kFullDepthPixels);
-        }
-    }
-}
-
 // GL_RENDERER strings as Mesa and the vendors' drivers give them.
 TEST(PlayRenderer, SoftwareGlToldFromAGpu) {
     const struct {

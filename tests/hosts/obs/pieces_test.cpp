@@ -136,16 +136,17 @@ TEST(AudioRing, SampleAtRoundsDownOnBothSidesOfTheAnchor) {
     }
 }
 
-TEST(Picture, ModuleAreaAtEachScale) {
+// Scale 0 is the automatic scale; any other is taken as it is.
+TEST(Picture, SourceAreaAtItsScaleSetting) {
     struct Case {
-        Area picture;
+        host::AreaSize picture;
         int32_t scale;
-        Area area;
+        host::AreaSize area;
     };
     for (const Case c : {Case{{1920, 1080}, 1, {1920, 1080}}, Case{{1920, 1080}, 0, {320, 180}},
-                         Case{{640, 480}, 0, {320, 240}}, Case{{320, 240}, 0, {320, 240}},
-                         Case{{200, 100}, 3, {66, 33}}, Case{{5, 3}, 16, {1, 1}}, Case{{8192, 8192}, 0, {512, 512}}}) {
-        const Area got = moduleArea(c.picture, c.scale);
+                         Case{{640, 480}, 0, {320, 240}}, Case{{320, 240}, 0, {320, 240}}, Case{{200, 100}, 3, {66, 33}},
+                         Case{{8192, 8192}, 0, {512, 512}}}) {
+        const host::AreaSize got = sourceArea(c.picture, c.scale);
         EXPECT_EQ(got.width, c.area.width) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
         EXPECT_EQ(got.height, c.area.height) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
     }
