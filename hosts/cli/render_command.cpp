@@ -206,7 +206,15 @@ int runRender(const std::vector<std::string>& args) {
                 parameters.copySoundFrom = *options.audio;
             const int64_t sound = options.seconds ? std::llround(*options.seconds * clip.sampleRate)
                                                   : clip.frameCount();
-            writer = makeVideoWriter(pending->temporaryPath(), parameters, clip, sound);
+            // The muxer opens the temporary file again by its name, after the
+            // encoders have started threads of their own. Held, the signals
+            // reach neither those threads (they inherit the mask) nor this
+            // one until the file is open, so no handler can remove the file
+            // while it is being made again.
+            {
+                const SignalsHeld held;
+                writer = makeVideoWriter(pending->temporaryPath(), parameters, clip, sound);
+            }
             break;
         }
     }
