@@ -18,7 +18,10 @@ export GST_PLUGIN_PATH=$(dirname "$plugin") GST_REGISTRY=$prefix/registry.bin GS
 if [ -n "$preload" ]; then
   export LD_PRELOAD=$preload ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 fi
-gst-inspect-1.0 brandolis | grep -q "String. Default: \"$(realpath "$module")\"" || {
+# Read whole before searching: grep -q leaving early would end gst-inspect-1.0
+# with SIGPIPE, which pipefail takes for a failure.
+inspected=$(gst-inspect-1.0 brandolis)
+grep -q "String. Default: \"$(realpath "$module")\"" <<<"$inspected" || {
   echo "the installed element does not default to the installed module $module"; exit 1; }
 gst-launch-1.0 -q audiotestsrc num-buffers=10 ! audioconvert ! brandolis ! fakesink
 echo "installed element in order"
