@@ -67,7 +67,8 @@ say "brandolis.dll: $ours bytes of code (the stage's -O2 build: $stage)"
 run=$scratch/run
 mkdir "$run"
 cp "$cross/tests/win32/brandolis_win32_tests.exe" brandolis.dll "$run/"
-timeout --kill-after=10 180 wineboot -i </dev/null >/dev/null 2>&1
+source "$here/../win32/wine_prefix.sh"
+start_wine_prefix
 cd "$run"
 timeout --kill-after=10 300 wine brandolis_win32_tests.exe --gtest_filter='FireExamplesTest.*:RecordTest.*' \
   --gtest_brief=1 </dev/null || fail "the zip's DLL fails the Windows test host"
