@@ -83,7 +83,11 @@ uint64_t timeStampCycles() {
 #endif
 }
 
-void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours) {
+// With `copiedOut`, the host copies each frame out after drawing it, as one
+// that uploads it to a texture or hands it to an encoder would: what the
+// frame's stores leave in the caches counts too.
+void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours,
+                 bool copiedOut) {
     if (!setPropagationPathForTesting(path)) {
         state.SkipWithError("this CPU lacks the path");
         return;
@@ -95,14 +99,16 @@ void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, Colou
     std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);
     std::memset(frameData.data() + BRANDOLIS_FIRST_LEVELS_OFFSET, 200, BRANDOLIS_LEVEL_COUNT);
     std::memset(frameData.data() + BRANDOLIS_SECOND_LEVELS_OFFSET, 120, BRANDOLIS_LEVEL_COUNT);
-    Pixels host(pixelsOf(area), 0);
+    Pixels host(pixelsOf(area), 0), copy(copiedOut ? pixelsOf(area) : 0, 0);
     // Frames follow each other well within 100 ms, so none reloads; the first
     // few make the buffer and let the fire take hold.
     for (int frame = 0; frame < 8; ++frame) drawFrame(host.data, width, height, width, frameData.data());
     const uint64_t cyclesBefore = timeStampCycles();
     for (auto _ : state) {
         drawFrame(host.data, width, height, width, frameData.data());
+        if (copiedOut) std::memcpy(copy.data, host.data, host.bytes());
         benchmark::DoNotOptimize(host.data);
+        benchmark::DoNotOptimize(copy.data);
         benchmark::ClobberMemory();
     }
     const uint64_t cycles = timeStampCycles() - cyclesBefore;
@@ -205,12 +211,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memcpy/" + size).c_str(), memcpyArea, area)->Unit(benchmark::kMicrosecond);
         for (PropagationPath path : allPropagationPaths) {
             const std::string name = std::string("drawFrame:") + propagationPathName(path) + "/" + size;
-            benchmark::RegisterBenchmark(name.c_str(), drawFrameOn, path, area, defaultFire)
+            benchmark::RegisterBenchmark(name.c_str(), drawFrameOn, path, area, defaultFire, false)
                 ->Unit(benchmark::kMicrosecond);
         }
         // The CPU's own path once more, with a colour in every channel.
         benchmark::RegisterBenchmark(("drawFrame:" + threeChannels + "/" + size).c_str(), drawFrameOn, chosen, area,
-                                     threeChannelFire)
+                                     threeChannelFire, false)
+            ->Unit(benchmark::kMicrosecond);
+        // The CPU's own path with the frame copied out after each one.
+        benchmark::RegisterBenchmark(("drawFrameAndCopy:" + std::string(propagationPathName(chosen)) + "/" + size).c_str(),
+                                     drawFrameOn, chosen, area, defaultFire, true)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
