@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fire/fire_state.h"
+#include "fire/propagation/propagation.h"
 #include "settings/colour_settings.h"
 
 namespace brandolis {
@@ -18,5 +19,10 @@ namespace brandolis {
 // the frame needs no separate copy-out.
 void fireStep(FireState& state, const uint8_t* frameData, const ColourSettings& colours, uint32_t* origin,
               int32_t pitch);
+
+// The seed row's ignition as the frames of a path make it: AVX-512's with the
+// avx512 path, the portable one with every other. All give the same cells and
+// leave FireRandom in the same state.
+void igniteSeedRowFor(PropagationPath path, FireState& state, int32_t bias, const ColourSettings& colours);
 
 }  // namespace brandolis

@@ -68,36 +68,42 @@ FireState seedRowOnly(int32_t width, uint32_t* cells) {
     return state;
 }
 
-// The branch-free ignition against the column-by-column definition: the same
-// seed row and the same random state after every frame. A custom colour of 0
-// ignites cells that stay 0, which count as out for their right neighbour.
+// Each path's ignition against the column-by-column definition: the same seed
+// row and the same random state after every frame. The widths take the vector
+// ignition through partial, whole and several blocks of columns. A custom
+// colour of 0 ignites cells that stay 0, which count as out for their right
+// neighbour.
 TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
     const ColourSettings colourings[] = {loadedZeros,
                                          {0, 255, 0, 0x00FF00, 1, 1, 255},
                                          {0, 0, 0, 0x000000, 1, 0, 255}};
-    const int32_t widths[] = {5, 6, 7, 16, 33, 320, 1921};
-    std::mt19937 rng(5);
-    for (const ColourSettings& colours : colourings) {
-        for (int32_t width : widths) {
-            for (int32_t bias : {-9, -2, -1, 0, 1, 2}) {
-                // One row, its ends included, full of leftovers from other colours.
-                std::vector<uint32_t> fast(static_cast<size_t>(width));
-                for (uint32_t& cell : fast) cell = rng() % 3 == 0 ? 0 : rng() & 0xFFFFFF;
-                std::vector<uint32_t> defined = fast;
-                FireState fastState = seedRowOnly(width, fast.data());
-                FireState definedState = seedRowOnly(width, defined.data());
-                const uint32_t start = rng();
-                uint32_t fastRandom = start, definedRandom = start;
-                for (int frame = 0; frame < 4; ++frame) {
-                    fireRandomSeed(fastRandom);
-                    igniteSeedRow(fastState, bias, colours);
-                    fastRandom = fireRandomState();
-                    fireRandomSeed(definedRandom);
-                    igniteSeedRowReference(definedState, bias, colours);
-                    definedRandom = fireRandomState();
-                    ASSERT_EQ(fast, defined) << "width " << width << " bias " << bias << " frame " << frame
-                                             << " colour " << std::hex << colours.seedColour;
-                    ASSERT_EQ(fastRandom, definedRandom) << "width " << width;
+    const int32_t widths[] = {5, 6, 7, 16, 19, 20, 21, 33, 36, 37, 38, 320, 1921};
+    for (PropagationPath path : allPropagationPaths) {
+        if (!propagationPathAvailable(path)) continue;
+        std::mt19937 rng(5);
+        for (const ColourSettings& colours : colourings) {
+            for (int32_t width : widths) {
+                for (int32_t bias : {-9, -2, -1, 0, 1, 2}) {
+                    // One row, its ends included, full of leftovers from other colours.
+                    std::vector<uint32_t> fast(static_cast<size_t>(width));
+                    for (uint32_t& cell : fast) cell = rng() % 3 == 0 ? 0 : rng() & 0xFFFFFF;
+                    std::vector<uint32_t> defined = fast;
+                    FireState fastState = seedRowOnly(width, fast.data());
+                    FireState definedState = seedRowOnly(width, defined.data());
+                    const uint32_t start = rng();
+                    uint32_t fastRandom = start, definedRandom = start;
+                    for (int frame = 0; frame < 4; ++frame) {
+                        fireRandomSeed(fastRandom);
+                        igniteSeedRowFor(path, fastState, bias, colours);
+                        fastRandom = fireRandomState();
+                        fireRandomSeed(definedRandom);
+                        igniteSeedRowReference(definedState, bias, colours);
+                        definedRandom = fireRandomState();
+                        ASSERT_EQ(fast, defined) << propagationPathName(path) << " width " << width << " bias "
+                                                 << bias << " frame " << frame << " colour " << std::hex
+                                                 << colours.seedColour;
+                        ASSERT_EQ(fastRandom, definedRandom) << propagationPathName(path) << " width " << width;
+                    }
                 }
             }
         }
