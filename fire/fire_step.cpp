@@ -8,13 +8,18 @@
 namespace brandolis {
 
 void igniteSeedRowFor(PropagationPath path, FireState& state, int32_t bias, const ColourSettings& colours) {
+    (void)path;  // in builds without vector paths
 #if BRANDOLIS_AVX512_PATH
     if (path == PropagationPath::avx512) {
         igniteSeedRowAvx512(seedRow(state), state.cachedWidth, bias, colours);
         return;
     }
-#else
-    (void)path;
+#endif
+#if BRANDOLIS_AVX2_PATH
+    if (path == PropagationPath::avx2) {
+        igniteSeedRowAvx2(seedRow(state), state.cachedWidth, bias, colours);
+        return;
+    }
 #endif
     igniteSeedRow(state, bias, colours);
 }

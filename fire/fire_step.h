@@ -20,8 +20,8 @@ namespace brandolis {
 void fireStep(FireState& state, const uint8_t* frameData, const ColourSettings& colours, uint32_t* origin,
               int32_t pitch);
 
-// The seed row's ignition as the frames of a path make it: AVX-512's with the
-// avx512 path, the portable one with every other. All give the same cells and
+// The seed row's ignition as the frames of a path make it: AVX2's with the
+// avx2 path, AVX-512's with the avx512 path, the portable one with every other. All give the same cells and
 // leave FireRandom in the same state.
 void igniteSeedRowFor(PropagationPath path, FireState& state, int32_t bias, const ColourSettings& colours);
 

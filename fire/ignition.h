@@ -30,8 +30,10 @@ inline int32_t ignitionLimit(int32_t n, int32_t bias) { return n * 80 / 3 + bias
 // width - 1 are never written. Areas narrower than 5 take no draw.
 void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours);
 
-// The same sixteen columns at a time with AVX-512 (F, BW and VL), for the
-// path of that name; built only where that path is. `seed` is the seed row.
+// The same eight columns at a time with AVX2, and sixteen with AVX-512 (F, BW
+// and VL), for the paths of those names; each built only where its path is.
+// `seed` is the seed row.
+void igniteSeedRowAvx2(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
 void igniteSeedRowAvx512(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
 
 // The same, one column at a time as defined; for tests.
