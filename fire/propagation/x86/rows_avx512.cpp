@@ -7,8 +7,8 @@
 // - C[x - 2] and C[x - 1] come out of this step's C and the last one with one
 //   shift of whole dwords across the vector and one of words within them;
 // - the cooling is a compare into a mask and one masked multiply a channel.
-// The packed output is made with in-lane word interleaves and one shuffle of
-// 128-bit quarters each way.
+// The packed output is made with two word permutes, each taking sixteen cells'
+// blue-green and red words from two vectors.
 
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
 // vector, which its own uninitialised-value warnings then report at the header.
