@@ -4,6 +4,8 @@
 // and the move between layouts, which work on the same planes.
 #include "fire/propagation/rows.h"
 
+#include "fire/propagation/row_walk.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -115,6 +117,8 @@ ChannelSet rowKernelPlain(const RowSpan& s) {
     return channelsIn(any);
 }
 
+ChannelSet rowsKernelPlain(const RowWalk& walk) { return walkRows<rowKernelPlain>(walk); }
+
 ChannelSet splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width) {
     uint32_t any = 0;
     for (int32_t x = 0; x < width; ++x) {
@@ -168,10 +172,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const ptrdiff_t stride = ptrdiff_t(planeStride(w));
     const ptrdiff_t green = planeSlot(s, 1, 0) - red0;
     const ptrdiff_t blue = planeSlot(s, 2, 0) - red0;
-    auto slot = [&](int32_t index) { return red0 + index * stride; };
-    auto back = [&](int32_t index) { return index == 0 ? ringSlots - 1 : index - 1; };
-    uint16_t* const seed = slot(ringSlots);
-    uint16_t* const floor = slot(ringSlots + 1);  // never written: zeros from the block's start
+    uint16_t* const seed = red0 + ringSlots * stride;
+    uint16_t* const floor = red0 + (ringSlots + 1) * stride;  // never written: zeros from the block's start
 
     // The seed row is the first row's source, new and previous alike (the pass
     // never writes it), and the second row's row below.
@@ -180,67 +182,21 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const ChannelSet arriving = channels & ~s.channels;
     if (arriving != 0) clearRing(s, arriving);
 
-    // Left of column 0, by flat index: the previous values of the row's own
-    // last two cells. Right of the last column: the new values of the first
-    // two cells of the row below the source.
     // Only the planes in use: the others are never read.
-    ptrdiff_t planes[3];
-    int planeCount = 0;
-    if (channels & redChannel) planes[planeCount++] = 0;
-    if (channels & greenChannel) planes[planeCount++] = green;
-    if (channels & blueChannel) planes[planeCount++] = blue;
-    auto putLeftSpares = [&](uint16_t* source, const uint16_t* own) {
-        for (int i = 0; i < planeCount; ++i) {
-            const ptrdiff_t p = planes[i];
-            source[p - 2] = own[p + w - 2];
-            source[p - 1] = own[p + w - 1];
-        }
-    };
-    auto putRightSpares = [&](uint16_t* previous, const uint16_t* below) {
-        for (int i = 0; i < planeCount; ++i) {
-            const ptrdiff_t p = planes[i];
-            previous[p + w] = below[p];
-            previous[p + w + 1] = below[p + 1];
-        }
-    };
-    // The ring slots of row k's previous and new values, k counting down.
-    int32_t previousIndex = (s.ringTop + depth - 1) % ringSlots;
-    int32_t newIndex = (previousIndex + 2) % ringSlots;
-    putLeftSpares(seed, slot(previousIndex));
-    putRightSpares(seed, floor);
+    RowWalk walk{f.origin, f.pitch, top, depth, w, red0, stride, green, blue, ringSlots,
+                 (s.ringTop + depth - 1) % ringSlots, seed, floor, {}, 0, dominantLaneFor(f.rule),
+                 // Means never exceed 255, so any larger threshold cools every cell alike.
+                 f.rule.threshold < 256 ? f.rule.threshold : 256, channels, streamZeros ? &zeros : nullptr};
+    if (channels & redChannel) walk.planes[walk.planeCount++] = 0;
+    if (channels & greenChannel) walk.planes[walk.planeCount++] = green;
+    if (channels & blueChannel) walk.planes[walk.planeCount++] = blue;
 
     // Rows of the host's area that overlap (|pitch| < width) must end up as if
     // written in row order, top row first; this pass finishes them bottom row
     // first, so they are written once more, in order, afterwards.
     const bool rowsOverlap = (f.pitch < 0 ? -int64_t(f.pitch) : int64_t(f.pitch)) < w;
 
-    const DominantLane dominant = dominantLaneFor(f.rule);
-    // Means never exceed 255, so any larger threshold cools every cell alike.
-    const uint32_t threshold = f.rule.threshold < 256 ? f.rule.threshold : 256;
-    const RowKernel kernel = path.chooseKernel(dominant, channels, streamZeros, w);
-    ChannelSet written = 0;
-    // The rows above the bottom one: row k + 1's new and previous values, and
-    // row k + 2's new ones; below the fire, the seed row and the floor.
-    uint16_t* source = seed;
-    uint16_t* previous = seed;
-    uint16_t* below = floor;
-    for (int32_t k = depth - 1; k >= 0; --k) {
-        uint16_t* const own = slot(previousIndex);
-        uint16_t* const out = slot(newIndex);
-        previousIndex = back(previousIndex);
-        newIndex = back(newIndex);
-        // The next row's spares: its source is this row's out, its previous
-        // values this row's own, its row below this row's source.
-        if (k > 0) {
-            putLeftSpares(out, slot(previousIndex));
-            putRightSpares(own, source);
-        }
-        written |= kernel({hostRow(f.origin, f.pitch, top + k), own, source, below, previous, out, green, blue,
-                                w, dominant, threshold, channels, streamZeros ? &zeros : nullptr});
-        below = source;
-        source = out;
-        previous = own;
-    }
+    const ChannelSet written = path.chooseKernel(walk.dominant, channels, streamZeros, w)(walk);
     s.ringTop = (s.ringTop + 2) % ringSlots;
     // A kernel that reads every plane keeps them all up to date.
     s.channels = path.skipsAbsentChannels ? written & channels : allChannels;
@@ -254,7 +210,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
 }
 
 void propagateFramePlain(const PropagationFrame& frame) {
-    propagateByRows(frame, {[](DominantLane, ChannelSet, bool, int32_t) -> RowKernel { return rowKernelPlain; },
+    propagateByRows(frame, {[](DominantLane, ChannelSet, bool, int32_t) -> RowsKernel { return rowsKernelPlain; },
                             splitRowPlain, clearRowsPlain, nullptr, false});
 }
 

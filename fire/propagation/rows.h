@@ -101,13 +101,42 @@ struct RowSpan {
     ZeroStream* zeros;
 };
 
-// Returns the channels that are other than 0 in the row it wrote, or more.
+// One frame's rows, as row_walk.h walks them with a row kernel: the ring's
+// places, the rows' order and the spare cells, and what every row shares.
+struct RowWalk {
+    uint32_t* origin;  // the host's area
+    int32_t pitch;
+    int32_t top;       // the host row of the fire's first row
+    int32_t depth;     // the fire's rows
+    int32_t width;
+    uint16_t* red0;    // slot 0's red plane
+    ptrdiff_t stride;  // from one slot to the next
+    ptrdiff_t green;   // from a slot's red plane to its green one
+    ptrdiff_t blue;    // and to its blue one
+    int32_t ringSlots;
+    int32_t firstPrevious;  // the slot of the bottom row's previous values
+    uint16_t* seed;         // the seed row's planes
+    uint16_t* floor;        // zeros
+    ptrdiff_t planes[3];    // the planes in use, as offsets from a red plane
+    int planeCount;
+    DominantLane dominant;
+    uint32_t threshold;
+    ChannelSet channels;
+    ZeroStream* zeros;
+};
+
+// One row: returns the channels that are other than 0 in the row it wrote, or
+// more.
 using RowKernel = ChannelSet (*)(const RowSpan& span);
+
+// All the rows of a frame, bottom to top (a row kernel walked over them by
+// walkRows in row_walk.h); returns the channels they wrote other than 0.
+using RowsKernel = ChannelSet (*)(const RowWalk& walk);
 
 // The kernel for every row of a frame: its dominant channel, its channels,
 // whether it writes zeros and the width are the same for all of them, so the
 // choice is made once a frame.
-using ChooseKernelFn = RowKernel (*)(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width);
+using ChooseKernelFn = RowsKernel (*)(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width);
 
 // Splits `width` packed cells into a row's planes, all three; bits 24-31 are
 // dropped. Returns the channels other than 0 among the cells.
@@ -146,6 +175,7 @@ void propagateByRows(const PropagationFrame& frame, const RowPath& path);
 // The portable pieces: the model for the vector ones, and what they hand rows
 // too short for a vector to.
 ChannelSet rowKernelPlain(const RowSpan& span);
+ChannelSet rowsKernelPlain(const RowWalk& walk);
 ChannelSet splitRowPlain(const uint32_t* cells, const PlaneRow& row, int32_t width);
 void clearRowsPlain(uint32_t* origin, int32_t pitch, int32_t width, int32_t rows);
 

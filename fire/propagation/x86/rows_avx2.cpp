@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fire/propagation/row_walk.h"
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
 #include "fire/propagation/x86/row_bytes.h"
@@ -141,7 +142,7 @@ BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m256i cells) {
 // what another writes). With `withZeros`, the row's share of the zeros goes
 // out on the way.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
-ChannelSet rowSixteen(const RowSpan& span) {
+BRANDOLIS_KERNEL_PART ChannelSet rowSixteen(const RowSpan& span) {
     const RowBytes s = rowBytesOf(span);
     const Constants k = constantsFor(span.threshold);
     __m256i any = _mm256_setzero_si256();
@@ -211,24 +212,30 @@ ChannelSet splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t widt
     return channelsInVector(any);
 }
 
+// The frame's rows with rowSixteen.
+template <DominantLane dominant, ChannelSet channels, bool withZeros>
+ChannelSet rowsSixteen(const RowWalk& walk) {
+    return walkRows<&rowSixteen<dominant, channels, withZeros>>(walk);
+}
+
 // One kernel for each set of channels present, for one dominant channel, with
 // zeros or without.
 template <DominantLane dominant, bool withZeros>
-constexpr RowKernel kernelsByChannels[allChannels + 1] = {
-    &rowSixteen<dominant, 0, withZeros>, &rowSixteen<dominant, 1, withZeros>, &rowSixteen<dominant, 2, withZeros>,
-    &rowSixteen<dominant, 3, withZeros>, &rowSixteen<dominant, 4, withZeros>, &rowSixteen<dominant, 5, withZeros>,
-    &rowSixteen<dominant, 6, withZeros>, &rowSixteen<dominant, 7, withZeros>,
+constexpr RowsKernel kernelsByChannels[allChannels + 1] = {
+    &rowsSixteen<dominant, 0, withZeros>, &rowsSixteen<dominant, 1, withZeros>, &rowsSixteen<dominant, 2, withZeros>,
+    &rowsSixteen<dominant, 3, withZeros>, &rowsSixteen<dominant, 4, withZeros>, &rowsSixteen<dominant, 5, withZeros>,
+    &rowsSixteen<dominant, 6, withZeros>, &rowsSixteen<dominant, 7, withZeros>,
 };
 
 // By dominant channel, then without zeros or with them.
-constexpr const RowKernel* kernels[3][2] = {
+constexpr const RowsKernel* kernels[3][2] = {
     {kernelsByChannels<DominantLane::blue, false>, kernelsByChannels<DominantLane::blue, true>},
     {kernelsByChannels<DominantLane::green, false>, kernelsByChannels<DominantLane::green, true>},
     {kernelsByChannels<DominantLane::red, false>, kernelsByChannels<DominantLane::red, true>},
 };
 
-RowKernel chooseKernelAvx2(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
-    if (width < 16) return rowKernelPlain;
+RowsKernel chooseKernelAvx2(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
+    if (width < 16) return rowsKernelPlain;
     return kernels[int(dominant)][withZeros][channels & allChannels];
 }
 

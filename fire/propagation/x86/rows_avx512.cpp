@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fire/propagation/row_walk.h"
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
 #include "fire/propagation/x86/row_bytes.h"
@@ -171,7 +172,7 @@ BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m512i cells) {
 // as no step reads what another writes). With `withZeros`, the row's share of
 // the zeros goes out on the way.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
-ChannelSet rowThirtyTwo(const RowSpan& span) {
+BRANDOLIS_KERNEL_PART ChannelSet rowThirtyTwo(const RowSpan& span) {
     const RowBytes s = rowBytesOf(span);
     const Constants k = constantsFor(span.threshold);
     __m512i any = _mm512_setzero_si512();
@@ -235,25 +236,31 @@ ChannelSet splitRowAvx512(const uint32_t* cells, const PlaneRow& row, int32_t wi
     return channelsInVector(any);
 }
 
+// The frame's rows with rowThirtyTwo.
+template <DominantLane dominant, ChannelSet channels, bool withZeros>
+ChannelSet rowsThirtyTwo(const RowWalk& walk) {
+    return walkRows<&rowThirtyTwo<dominant, channels, withZeros>>(walk);
+}
+
 // One kernel for each set of channels present, for one dominant channel, with
 // zeros or without.
 template <DominantLane dominant, bool withZeros>
-constexpr RowKernel kernelsByChannels[allChannels + 1] = {
-    &rowThirtyTwo<dominant, 0, withZeros>, &rowThirtyTwo<dominant, 1, withZeros>,
-    &rowThirtyTwo<dominant, 2, withZeros>, &rowThirtyTwo<dominant, 3, withZeros>,
-    &rowThirtyTwo<dominant, 4, withZeros>, &rowThirtyTwo<dominant, 5, withZeros>,
-    &rowThirtyTwo<dominant, 6, withZeros>, &rowThirtyTwo<dominant, 7, withZeros>,
+constexpr RowsKernel kernelsByChannels[allChannels + 1] = {
+    &rowsThirtyTwo<dominant, 0, withZeros>, &rowsThirtyTwo<dominant, 1, withZeros>,
+    &rowsThirtyTwo<dominant, 2, withZeros>, &rowsThirtyTwo<dominant, 3, withZeros>,
+    &rowsThirtyTwo<dominant, 4, withZeros>, &rowsThirtyTwo<dominant, 5, withZeros>,
+    &rowsThirtyTwo<dominant, 6, withZeros>, &rowsThirtyTwo<dominant, 7, withZeros>,
 };
 
 // By dominant channel, then without zeros or with them.
-constexpr const RowKernel* kernels[3][2] = {
+constexpr const RowsKernel* kernels[3][2] = {
     {kernelsByChannels<DominantLane::blue, false>, kernelsByChannels<DominantLane::blue, true>},
     {kernelsByChannels<DominantLane::green, false>, kernelsByChannels<DominantLane::green, true>},
     {kernelsByChannels<DominantLane::red, false>, kernelsByChannels<DominantLane::red, true>},
 };
 
-RowKernel chooseKernelAvx512(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
-    if (width < 32) return rowKernelPlain;
+RowsKernel chooseKernelAvx512(DominantLane dominant, ChannelSet channels, bool withZeros, int32_t width) {
+    if (width < 32) return rowsKernelPlain;
     return kernels[int(dominant)][withZeros][channels & allChannels];
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fire/propagation/row_walk.h"
 #include "fire/propagation/rows.h"
 #include "fire/propagation/x86/clear_rows.h"
 #include "fire/propagation/x86/row_bytes.h"
@@ -99,7 +100,7 @@ BRANDOLIS_KERNEL_PART ChannelSet channelsInVector(__m128i any) {
 // eight does not divide the width; the cells both cover get the same value
 // twice, as no step reads what another writes.
 template <DominantLane dominant, ChannelSet channels>
-ChannelSet rowEight(const RowSpan& span) {
+BRANDOLIS_KERNEL_PART ChannelSet rowEight(const RowSpan& span) {
     const RowBytes s = rowBytesOf(span);
     const Constants k = constantsFor(span.threshold);
     __m128i any = _mm_setzero_si128();
@@ -126,18 +127,24 @@ ChannelSet splitRowSse2(const uint32_t* cells, const PlaneRow& row, int32_t widt
     return channelsInVector(any);
 }
 
+// The frame's rows with rowEight.
+template <DominantLane dominant, ChannelSet channels>
+ChannelSet rowsEight(const RowWalk& walk) {
+    return walkRows<&rowEight<dominant, channels>>(walk);
+}
+
 // One kernel for each set of channels present, by dominant channel.
 template <DominantLane dominant>
-constexpr RowKernel kernelsByChannels[allChannels + 1] = {
-    &rowEight<dominant, 0>, &rowEight<dominant, 1>, &rowEight<dominant, 2>, &rowEight<dominant, 3>,
-    &rowEight<dominant, 4>, &rowEight<dominant, 5>, &rowEight<dominant, 6>, &rowEight<dominant, 7>,
+constexpr RowsKernel kernelsByChannels[allChannels + 1] = {
+    &rowsEight<dominant, 0>, &rowsEight<dominant, 1>, &rowsEight<dominant, 2>, &rowsEight<dominant, 3>,
+    &rowsEight<dominant, 4>, &rowsEight<dominant, 5>, &rowsEight<dominant, 6>, &rowsEight<dominant, 7>,
 };
 
-constexpr const RowKernel* kernels[3] = {kernelsByChannels<DominantLane::blue>, kernelsByChannels<DominantLane::green>,
+constexpr const RowsKernel* kernels[3] = {kernelsByChannels<DominantLane::blue>, kernelsByChannels<DominantLane::green>,
                                          kernelsByChannels<DominantLane::red>};
 
-RowKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, int32_t width) {
-    if (width < 8) return rowKernelPlain;
+RowsKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, int32_t width) {
+    if (width < 8) return rowsKernelPlain;
     return kernels[int(dominant)][channels & allChannels];
 }
 
