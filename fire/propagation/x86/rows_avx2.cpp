@@ -212,10 +212,20 @@ ChannelSet splitRowAvx2(const uint32_t* cells, const PlaneRow& row, int32_t widt
     return channelsInVector(any);
 }
 
-// The frame's rows with rowSixteen.
+// rowSixteen as a function of its own.
+template <DominantLane dominant, ChannelSet channels, bool withZeros>
+[[gnu::noinline]] ChannelSet rowSixteenApart(const RowSpan& span) {
+    return rowSixteen<dominant, channels, withZeros>(span);
+}
+
+// The frame's rows with rowSixteen. With zeros to stream (16 MiB of black rows
+// and more, so rows thousands of cells wide) a row's setting up is nothing
+// beside its cells, and the kernel compiled into the walk has too few
+// registers left for the stream's bookkeeping: there each row stays a call.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowsSixteen(const RowWalk& walk) {
-    return walkRows<&rowSixteen<dominant, channels, withZeros>>(walk);
+    if constexpr (withZeros) return walkRows<&rowSixteenApart<dominant, channels, withZeros>>(walk);
+    else return walkRows<&rowSixteen<dominant, channels, withZeros>>(walk);
 }
 
 // One kernel for each set of channels present, for one dominant channel, with

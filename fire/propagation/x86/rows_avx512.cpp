@@ -236,10 +236,20 @@ ChannelSet splitRowAvx512(const uint32_t* cells, const PlaneRow& row, int32_t wi
     return channelsInVector(any);
 }
 
-// The frame's rows with rowThirtyTwo.
+// rowThirtyTwo as a function of its own.
+template <DominantLane dominant, ChannelSet channels, bool withZeros>
+[[gnu::noinline]] ChannelSet rowThirtyTwoApart(const RowSpan& span) {
+    return rowThirtyTwo<dominant, channels, withZeros>(span);
+}
+
+// The frame's rows with rowThirtyTwo. With zeros to stream (16 MiB of black rows
+// and more, so rows thousands of cells wide) a row's setting up is nothing
+// beside its cells, and the kernel compiled into the walk has too few
+// registers left for the stream's bookkeeping: there each row stays a call.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowsThirtyTwo(const RowWalk& walk) {
-    return walkRows<&rowThirtyTwo<dominant, channels, withZeros>>(walk);
+    if constexpr (withZeros) return walkRows<&rowThirtyTwoApart<dominant, channels, withZeros>>(walk);
+    else return walkRows<&rowThirtyTwo<dominant, channels, withZeros>>(walk);
 }
 
 // One kernel for each set of channels present, for one dominant channel, with
