@@ -9,6 +9,7 @@
 
 #include "fire/fire_random.h"
 #include "fire/ignition.h"
+#include "fire/random_jumps.h"
 
 namespace brandolis {
 
@@ -16,21 +17,7 @@ namespace {
 
 constexpr int32_t lanes = 8;
 
-// FireRandom's step taken k times, k = 0 to 8: the state after k draws is
-// a[k] * state + c[k], modulo 2^32.
-struct RandomJumps {
-    alignas(32) uint32_t a[lanes + 1];
-    alignas(32) uint32_t c[lanes + 1];
-};
-constexpr RandomJumps randomJumps = [] {
-    RandomJumps t{};
-    t.a[0] = 1;
-    for (int32_t k = 1; k <= lanes; ++k) {
-        t.a[k] = t.a[k - 1] * fireRandomMultiplier;
-        t.c[k] = t.c[k - 1] * fireRandomMultiplier + fireRandomIncrement;
-    }
-    return t;
-}();
+constexpr RandomJumps<lanes> randomJumps = randomJumpsOf<lanes>();
 
 // Lane i: all ones where bit i of `bits` is set.
 [[gnu::always_inline]] inline __m256i lanesOf(uint32_t bits, __m256i laneBits) {
@@ -43,8 +30,8 @@ void igniteSeedRowAvx2(uint32_t* seed, int32_t width, int32_t bias, const Colour
     if (width < 5) return;
     const int32_t lowest = 12 + bias;  // the limits are 0, 26, 53 and 80 above it
     const bool custom = colours.customColour != 0;
-    const __m256i runColour = _mm256_set1_epi32(int(custom ? colours.seedColour : 0xff6000u));
-    const __m256i otherColour = _mm256_set1_epi32(int(custom ? colours.seedColour : 0xff0000u));
+    const __m256i runColour = _mm256_set1_epi32(int(custom ? colours.seedColour : defaultRunColour));
+    const __m256i otherColour = _mm256_set1_epi32(int(custom ? colours.seedColour : defaultIgnitionColour));
     const bool ignitionShows = !custom || colours.seedColour != 0;
     const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(randomJumps.a + 1));
     const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(randomJumps.c + 1));

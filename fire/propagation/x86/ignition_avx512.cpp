@@ -13,22 +13,13 @@
 // step taken 1 to 16 times (a_k * state + c_k), the same numbers in the same
 // order as one draw after another.
 
-// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
-// vector, which its own uninitialised-value warnings then report at the header.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "fire/propagation/x86/avx512_intrinsics.h"
 
 #include <cstdint>
 
 #include "fire/fire_random.h"
 #include "fire/ignition.h"
+#include "fire/random_jumps.h"
 
 namespace brandolis {
 
@@ -36,21 +27,7 @@ namespace {
 
 constexpr int32_t lanes = 16;
 
-// FireRandom's step taken k times, k = 0 to 16: the state after k draws is
-// a[k] * state + c[k], modulo 2^32.
-struct RandomJumps {
-    alignas(64) uint32_t a[lanes + 1];
-    alignas(64) uint32_t c[lanes + 1];
-};
-constexpr RandomJumps randomJumps = [] {
-    RandomJumps t{};
-    t.a[0] = 1;
-    for (int32_t k = 1; k <= lanes; ++k) {
-        t.a[k] = t.a[k - 1] * fireRandomMultiplier;
-        t.c[k] = t.c[k - 1] * fireRandomMultiplier + fireRandomIncrement;
-    }
-    return t;
-}();
+constexpr RandomJumps<lanes> randomJumps = randomJumpsOf<lanes>();
 
 }  // namespace
 
@@ -60,8 +37,8 @@ void igniteSeedRowAvx512(uint32_t* seed, int32_t width, int32_t bias, const Colo
     // holds for every bias (n * 80 / 3 rounded down).
     const int32_t lowest = 12 + bias;
     const bool custom = colours.customColour != 0;
-    const __m512i runColour = _mm512_set1_epi32(int(custom ? colours.seedColour : 0xff6000u));
-    const __m512i otherColour = _mm512_set1_epi32(int(custom ? colours.seedColour : 0xff0000u));
+    const __m512i runColour = _mm512_set1_epi32(int(custom ? colours.seedColour : defaultRunColour));
+    const __m512i otherColour = _mm512_set1_epi32(int(custom ? colours.seedColour : defaultIgnitionColour));
     // A custom colour of 0 ignites cells that stay 0 and count as out.
     const bool ignitionShows = !custom || colours.seedColour != 0;
     const __m512i steps = _mm512_loadu_si512(randomJumps.a + 1);

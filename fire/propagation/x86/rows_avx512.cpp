@@ -10,17 +10,7 @@
 // The packed output is made with two word permutes, each taking sixteen cells'
 // blue-green and red words from two vectors.
 
-// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined
-// vector, which its own uninitialised-value warnings then report at the header.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "fire/propagation/x86/avx512_intrinsics.h"
 
 #include <cstddef>
 #include <cstdint>
