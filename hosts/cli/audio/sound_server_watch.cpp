@@ -210,7 +210,8 @@ void connect(ServerWatch& watch) {
     pa_context_set_state_callback(watch.context, onState, &watch);
     // A failure here comes back through the state callback too, or not at all
     // when the call itself refuses: then the timer tries again.
-    if (pa_context_connect(watch.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) retryLater(watch, kRetryInterval);
+    if (pa_context_connect(watch.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        retryLater(watch, kRetryInterval);
 }
 
 }  // namespace

@@ -309,9 +309,10 @@ lost_device() {
   quit_play q 2000
 }
 
-# restart_checks SERVER: the server is stopped and started again (stop_server
-# and start_server, each by PID) under a capture of the default output and
-# under a file: each listens or plays again, without restarting play.
+# restart_checks SERVER: the server is stopped and started again (stop_server,
+# then start_server_playing or start_server, each by PID) under a capture of
+# the default output and under a file: each listens or plays again, without
+# restarting play.
 restart_checks() {
   local server=$1 back elapsed
   lost_title() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"audio device lost"* ]]; }
@@ -322,22 +323,20 @@ restart_checks() {
   stop_server
   until_true 5 lost_title || fail "$server: the title does not say the device is lost"
   sleep 1  # play keeps looking while nothing answers
-  start_server
+  # The server comes back with the burst playing into the default output, as
+  # a desktop's music would, and is timed from the moment play can reach it.
+  start_server_playing "$work/burst.raw"
   back=$(now_ms)
-  parec --latency-msec=10 --device=speakers.monitor >/dev/null &  # see follow_to
-  local quick=$!
-  pacat --playback --latency-msec=50 --device=speakers --format=s16le --rate=48000 --channels=2 "$work/burst.raw" &
-  local burst=$!
   listening_again() { grep -q '^brandolis: listening again to Monitor of Speakers$' "$work/play.err"; }
   until_true 3 listening_again || { cat "$work/play.err" >&2; fail "$server: play did not listen again"; }
   elapsed=$(($(now_ms) - back))
   until_true 5 brighter_than "$window" 0.005 || { cat "$work/play.err" >&2; fail "$server: the fire did not come back with the server ($last_brightness)"; }
   local risen=$(($(now_ms) - back))
-  kill "$burst" "$quick" 2>/dev/null || true
-  wait "$burst" "$quick" 2>/dev/null || true
+  kill "${playing[@]}" 2>/dev/null || true
+  wait "${playing[@]}" 2>/dev/null || true
   echo "  play listened again $elapsed ms after the server was back; the fire rose after $risen ms"
   [ "$elapsed" -le 1000 ] || fail "$server: coming back took $elapsed ms"
-  [ "$risen" -le 3000 ] || fail "$server: the fire rose $risen ms after the server was back"
+  [ "$risen" -le 2000 ] || fail "$server: the fire rose $risen ms after the server was back"
   grep '^brandolis: ' "$work/play.err"
   quit_play q 2000
 
@@ -467,20 +466,49 @@ window_checks() {
   launcher=()
 }
 
+# play_into_speakers FILE: plays the raw FILE into Speakers, with a quick
+# recording of its monitor beside it (see follow_to); their PIDs in playing.
+play_into_speakers() {
+  parec --latency-msec=10 --device=speakers.monitor >/dev/null &
+  playing=($!)
+  pacat --playback --latency-msec=50 --device=speakers --format=s16le --rate=48000 --channels=2 "$1" &
+  playing+=($!)
+}
+
 say "PulseAudio"
-start_server() {
+# play and every client of these checks reach the server through the socket
+# in the runtime directory; the server is first started on a socket of this
+# stage's own, so that the stage can prepare it before play can reach it.
+own_socket=unix:$work/pulse-stage
+start_server() {  # [FILE]
   pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
     --log-target=file:"$work/pulseaudio.log" \
-    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native" \
+    -L "module-native-protocol-unix socket=${own_socket#unix:}" \
     -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
     -L "module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
     -L "module-pipe-source source_name=silent_a file=$work/silent_a source_properties='device.description=\"Silent A\"'" \
     -L "module-pipe-source source_name=silent_b file=$work/silent_b source_properties='device.description=\"Silent B\"'" &
   servers+=($!)
-  until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
-  pactl set-default-sink speakers
-  pactl set-default-source silent_a
+  until_true 10 env PULSE_SERVER="$own_socket" pactl info >/dev/null 2>&1 ||
+    { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+  PULSE_SERVER=$own_socket pactl set-default-sink speakers
+  PULSE_SERVER=$own_socket pactl set-default-source silent_a
+  # With FILE, it plays into Speakers before play can reach the server. A
+  # null sink that no stream has asked for a short latency renders two
+  # seconds at a time, so the first stream on it reaches its monitor two
+  # seconds late (measured with parec alone); that wait is the stage's, not
+  # play's, and is over before the server is open to play.
+  if [ -n "${1:-}" ]; then
+    PULSE_SERVER=$own_socket play_into_speakers "$1"
+    local heard=0
+    heard=$(PULSE_SERVER=$own_socket timeout 5 parec --latency-msec=10 --device=speakers.monitor --raw 2>/dev/null |
+      head -c 3840 | wc -c) || true
+    [ "$heard" -eq 3840 ] || fail "PulseAudio: the monitor of Speakers delivers nothing"
+  fi
+  PULSE_SERVER=$own_socket pactl load-module module-native-protocol-unix \
+    socket="${PULSE_SERVER#unix:}" >/dev/null
 }
+start_server_playing() { start_server "$1"; }
 stop_server() {
   kill "${servers[-1]}"
   wait "${servers[-1]}" 2>/dev/null || true
@@ -528,6 +556,12 @@ start_server() {
       pactl info | grep -q '^Default Sink: speakers$' && pactl info | grep -q '^Default Source: silent_a$'
   }
   until_true 10 set_defaults || fail "PipeWire: the defaults cannot be set"
+}
+# start_server_playing FILE: start_server, then FILE played into Speakers;
+# PipeWire's null sinks deliver to a new recording at once.
+start_server_playing() {
+  start_server
+  play_into_speakers "$1"
 }
 stop_server() {
   local i
