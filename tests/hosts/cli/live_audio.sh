@@ -8,8 +8,9 @@
 # ambiguous name is refused, that a source which never delivers data still
 # quits promptly, that a capture follows the default output and every play
 # comes back after the server restarts, that frames keep to their rate, that
-# a paused window survives a resize, that --delay delays, and that no display
-# is an error. Every server it starts is stopped by its PID.
+# a paused window survives a resize and full screen (under a small window
+# manager), that --delay delays, and that no display is an error. Every
+# server it starts is stopped by its PID.
 # Usage: live_audio.sh BRANDOLIS   (the built program; the servers installed)
 set -euo pipefail
 host=$(realpath "$1")
@@ -29,6 +30,7 @@ cleanup() {
   set +e  # everything here runs, whatever has already gone
   # A play that is still running belongs to a failed check.
   if [ -n "${play_pid:-}" ]; then kill -KILL "$play_pid" 2>/dev/null; fi
+  if [ -n "${wm_pid:-}" ]; then kill "$wm_pid" 2>/dev/null; fi
   stop_servers
   if [ -n "${display_pid:-}" ]; then
     kill "$display_pid" 2>/dev/null || true
@@ -37,7 +39,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { say "live audio: $*"; exit 1; }
+# fail MESSAGE: says it, with the end of each sound server's log, and stops.
+fail() {
+  local log
+  for log in "$work"/pulseaudio.log "$work"/pipewire.log "$work"/wireplumber.log "$work"/pipewire-pulse.log; do
+    [ -s "$log" ] && { echo "--- the end of ${log##*/}"; tail -n 20 "$log"; } >&2
+  done
+  say "live audio: $*"
+  exit 1
+}
 
 # until_true SECONDS COMMAND...: retries the command every 0.1 s until it
 # succeeds; false when the time runs out.
@@ -380,8 +390,6 @@ window_checks() {
   paced_at 30 --size 1920x1080 --fps 30
   paced_at 144 --size 640x480 --fps 144
 
-  # Full screen takes the same path (the window's new size while paused), but
-  # needs a window manager to grant it, which this display lacks.
   say "a paused window keeps its picture through a resize"
   start_play "$work/noise.wav" --size 320x240
   until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
@@ -398,6 +406,33 @@ window_checks() {
   brighter_than "$window" 0.003 || fail "the paused window is black after it shrank ($last_brightness)"
   echo "  shrunk while paused: brightness $last_brightness"
   quit_play q 2000
+
+  say "a paused window keeps its picture in full screen and back"
+  # Full screen is the window manager's to grant: a small one that honours
+  # _NET_WM_STATE_FULLSCREEN, for this check only.
+  evilwm >"$work/evilwm.log" 2>&1 &
+  wm_pid=$!
+  start_play "$work/noise.wav" --size 320x240
+  until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
+  xdotool key --window "$window" space
+  until_true 5 title_has "paused" || fail "space did not pause"
+  local screen
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+  sized_to() { [ "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" = "$1" ]; }
+  xdotool key --window "$window" f
+  until_true 5 sized_to "$screen" || { cat "$work/evilwm.log" >&2; fail "f did not make the paused window full screen"; }
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black in full screen ($last_brightness)"
+  echo "  full screen ($screen) while paused: brightness $last_brightness"
+  xdotool key --window "$window" f
+  until_true 5 sized_to 320x240 || fail "f did not bring the paused window back from full screen"
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black back from full screen ($last_brightness)"
+  echo "  back from full screen while paused: brightness $last_brightness"
+  quit_play q 2000
+  kill "$wm_pid"
+  wait "$wm_pid" 2>/dev/null || true
+  wm_pid=
 
   say "a window with nothing drawn shows no frame rate"
   start_play "$work/noise.wav" --size 320x240
