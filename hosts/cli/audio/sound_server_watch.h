@@ -36,11 +36,18 @@ using ServerWatchPtr = std::unique_ptr<ServerWatch, ServerWatchDeleter>;
 
 // Starts following the server: connected at once when it is there, and
 // while it is not, a new attempt every half second (a timer, not a busy
-// loop). Never starts a server itself. Null only when libpulse cannot run.
+// loop), and at once when the socket of a local server it was connected to
+// appears again. Never starts a server itself. Null only when libpulse
+// cannot run.
 ServerWatchPtr startServerWatch();
 
 // Changes whenever the state does; cheap enough to read every frame.
 uint64_t serverGeneration(const ServerWatch& watch);
+
+// The socket file a server's address names, as libpulse gives the address
+// of the server it is connected to ("unix:/run/user/1000/pulse/native",
+// perhaps after a "{machine id}"); none for a server over the network.
+std::optional<std::string> serverSocketPath(const std::string& address);
 
 ServerState serverState(const ServerWatch& watch);
 

@@ -8,8 +8,9 @@
 # ambiguous name is refused, that a source which never delivers data still
 # quits promptly, that a capture follows the default output and every play
 # comes back after the server restarts, that frames keep to their rate, that
-# a paused window survives a resize, that --delay delays, and that no display
-# is an error. Every server it starts is stopped by its PID.
+# a paused window survives a resize and full screen (under a small window
+# manager), that --delay delays, and that no display is an error. Every
+# server it starts is stopped by its PID.
 # Usage: live_audio.sh BRANDOLIS   (the built program; the servers installed)
 set -euo pipefail
 host=$(realpath "$1")
@@ -29,6 +30,7 @@ cleanup() {
   set +e  # everything here runs, whatever has already gone
   # A play that is still running belongs to a failed check.
   if [ -n "${play_pid:-}" ]; then kill -KILL "$play_pid" 2>/dev/null; fi
+  if [ -n "${wm_pid:-}" ]; then kill "$wm_pid" 2>/dev/null; fi
   stop_servers
   if [ -n "${display_pid:-}" ]; then
     kill "$display_pid" 2>/dev/null || true
@@ -37,7 +39,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { say "live audio: $*"; exit 1; }
+# fail MESSAGE: says it, with the end of each sound server's log, and stops.
+fail() {
+  local log
+  for log in "$work"/pulseaudio.log "$work"/pipewire.log "$work"/wireplumber.log "$work"/pipewire-pulse.log; do
+    [ -s "$log" ] && { echo "--- the end of ${log##*/}"; tail -n 20 "$log"; } >&2
+  done
+  say "live audio: $*"
+  exit 1
+}
 
 # until_true SECONDS COMMAND...: retries the command every 0.1 s until it
 # succeeds; false when the time runs out.
@@ -309,9 +319,10 @@ lost_device() {
   quit_play q 2000
 }
 
-# restart_checks SERVER: the server is stopped and started again (stop_server
-# and start_server, each by PID) under a capture of the default output and
-# under a file: each listens or plays again, without restarting play.
+# restart_checks SERVER: the server is stopped and started again (stop_server,
+# then start_server_playing or start_server, each by PID) under a capture of
+# the default output and under a file: each listens or plays again, without
+# restarting play.
 restart_checks() {
   local server=$1 back elapsed
   lost_title() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"audio device lost"* ]]; }
@@ -322,22 +333,20 @@ restart_checks() {
   stop_server
   until_true 5 lost_title || fail "$server: the title does not say the device is lost"
   sleep 1  # play keeps looking while nothing answers
-  start_server
+  # The server comes back with the burst playing into the default output, as
+  # a desktop's music would, and is timed from the moment play can reach it.
+  start_server_playing "$work/burst.raw"
   back=$(now_ms)
-  parec --latency-msec=10 --device=speakers.monitor >/dev/null &  # see follow_to
-  local quick=$!
-  pacat --playback --latency-msec=50 --device=speakers --format=s16le --rate=48000 --channels=2 "$work/burst.raw" &
-  local burst=$!
   listening_again() { grep -q '^brandolis: listening again to Monitor of Speakers$' "$work/play.err"; }
   until_true 3 listening_again || { cat "$work/play.err" >&2; fail "$server: play did not listen again"; }
   elapsed=$(($(now_ms) - back))
   until_true 5 brighter_than "$window" 0.005 || { cat "$work/play.err" >&2; fail "$server: the fire did not come back with the server ($last_brightness)"; }
   local risen=$(($(now_ms) - back))
-  kill "$burst" "$quick" 2>/dev/null || true
-  wait "$burst" "$quick" 2>/dev/null || true
+  kill "${playing[@]}" 2>/dev/null || true
+  wait "${playing[@]}" 2>/dev/null || true
   echo "  play listened again $elapsed ms after the server was back; the fire rose after $risen ms"
   [ "$elapsed" -le 1000 ] || fail "$server: coming back took $elapsed ms"
-  [ "$risen" -le 3000 ] || fail "$server: the fire rose $risen ms after the server was back"
+  [ "$risen" -le 2000 ] || fail "$server: the fire rose $risen ms after the server was back"
   grep '^brandolis: ' "$work/play.err"
   quit_play q 2000
 
@@ -381,8 +390,6 @@ window_checks() {
   paced_at 30 --size 1920x1080 --fps 30
   paced_at 144 --size 640x480 --fps 144
 
-  # Full screen takes the same path (the window's new size while paused), but
-  # needs a window manager to grant it, which this display lacks.
   say "a paused window keeps its picture through a resize"
   start_play "$work/noise.wav" --size 320x240
   until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
@@ -399,6 +406,33 @@ window_checks() {
   brighter_than "$window" 0.003 || fail "the paused window is black after it shrank ($last_brightness)"
   echo "  shrunk while paused: brightness $last_brightness"
   quit_play q 2000
+
+  say "a paused window keeps its picture in full screen and back"
+  # Full screen is the window manager's to grant: a small one that honours
+  # _NET_WM_STATE_FULLSCREEN, for this check only.
+  evilwm >"$work/evilwm.log" 2>&1 &
+  wm_pid=$!
+  start_play "$work/noise.wav" --size 320x240
+  until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
+  xdotool key --window "$window" space
+  until_true 5 title_has "paused" || fail "space did not pause"
+  local screen
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+  sized_to() { [ "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" = "$1" ]; }
+  xdotool key --window "$window" f
+  until_true 5 sized_to "$screen" || { cat "$work/evilwm.log" >&2; fail "f did not make the paused window full screen"; }
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black in full screen ($last_brightness)"
+  echo "  full screen ($screen) while paused: brightness $last_brightness"
+  xdotool key --window "$window" f
+  until_true 5 sized_to 320x240 || fail "f did not bring the paused window back from full screen"
+  sleep 0.3
+  brighter_than "$window" 0.003 || fail "the paused window is black back from full screen ($last_brightness)"
+  echo "  back from full screen while paused: brightness $last_brightness"
+  quit_play q 2000
+  kill "$wm_pid"
+  wait "$wm_pid" 2>/dev/null || true
+  wm_pid=
 
   say "a window with nothing drawn shows no frame rate"
   start_play "$work/noise.wav" --size 320x240
@@ -467,20 +501,49 @@ window_checks() {
   launcher=()
 }
 
+# play_into_speakers FILE: plays the raw FILE into Speakers, with a quick
+# recording of its monitor beside it (see follow_to); their PIDs in playing.
+play_into_speakers() {
+  parec --latency-msec=10 --device=speakers.monitor >/dev/null &
+  playing=($!)
+  pacat --playback --latency-msec=50 --device=speakers --format=s16le --rate=48000 --channels=2 "$1" &
+  playing+=($!)
+}
+
 say "PulseAudio"
-start_server() {
+# play and every client of these checks reach the server through the socket
+# in the runtime directory; the server is first started on a socket of this
+# stage's own, so that the stage can prepare it before play can reach it.
+own_socket=unix:$work/pulse-stage
+start_server() {  # [FILE]
   pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
     --log-target=file:"$work/pulseaudio.log" \
-    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native" \
+    -L "module-native-protocol-unix socket=${own_socket#unix:}" \
     -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
     -L "module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
     -L "module-pipe-source source_name=silent_a file=$work/silent_a source_properties='device.description=\"Silent A\"'" \
     -L "module-pipe-source source_name=silent_b file=$work/silent_b source_properties='device.description=\"Silent B\"'" &
   servers+=($!)
-  until_true 10 pactl info >/dev/null 2>&1 || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
-  pactl set-default-sink speakers
-  pactl set-default-source silent_a
+  until_true 10 env PULSE_SERVER="$own_socket" pactl info >/dev/null 2>&1 ||
+    { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+  PULSE_SERVER=$own_socket pactl set-default-sink speakers
+  PULSE_SERVER=$own_socket pactl set-default-source silent_a
+  # With FILE, it plays into Speakers before play can reach the server. A
+  # null sink that no stream has asked for a short latency renders two
+  # seconds at a time, so the first stream on it reaches its monitor two
+  # seconds late (measured with parec alone); that wait is the stage's, not
+  # play's, and is over before the server is open to play.
+  if [ -n "${1:-}" ]; then
+    PULSE_SERVER=$own_socket play_into_speakers "$1"
+    local heard=0
+    heard=$(PULSE_SERVER=$own_socket timeout 5 parec --latency-msec=10 --device=speakers.monitor --raw 2>/dev/null |
+      head -c 3840 | wc -c) || true
+    [ "$heard" -eq 3840 ] || fail "PulseAudio: the monitor of Speakers delivers nothing"
+  fi
+  PULSE_SERVER=$own_socket pactl load-module module-native-protocol-unix \
+    socket="${PULSE_SERVER#unix:}" >/dev/null
 }
+start_server_playing() { start_server "$1"; }
 stop_server() {
   kill "${servers[-1]}"
   wait "${servers[-1]}" 2>/dev/null || true
@@ -528,6 +591,12 @@ start_server() {
       pactl info | grep -q '^Default Sink: speakers$' && pactl info | grep -q '^Default Source: silent_a$'
   }
   until_true 10 set_defaults || fail "PipeWire: the defaults cannot be set"
+}
+# start_server_playing FILE: start_server, then FILE played into Speakers;
+# PipeWire's null sinks deliver to a new recording at once.
+start_server_playing() {
+  start_server
+  play_into_speakers "$1"
 }
 stop_server() {
   local i
