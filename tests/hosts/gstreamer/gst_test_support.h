@@ -260,6 +260,29 @@ inline std::string fileToElement(const std::string& path, const std::string& pic
            extra + " ! " + picture + " ! fakesink name=out";
 }
 
+// playbin playing the file at path with the element as its visualisation,
+// its audio and video into fakesinks that do not wait for the clock.
+inline std::string playbinWithFire(const std::string& path) {
+    gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
+    const std::string description = std::string("playbin uri=\"") + uri +
+                                    "\" flags=audio+vis vis-plugin=brandolis "
+                                    "audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"";
+    g_free(uri);
+    return description;
+}
+
+// The sink pad of playbin's video sink, to put probes on: the sink is not in
+// playbin's bin until it plays, so it cannot be found by name. Null when
+// playbin has no video sink; otherwise the caller unrefs it.
+inline GstPad* playbinVideoPad(const Pipeline& playbin) {
+    GstElement* videoSink = nullptr;
+    g_object_get(playbin.element(), "video-sink", &videoSink, nullptr);
+    if (videoSink == nullptr) return nullptr;
+    GstPad* pad = gst_element_get_static_pad(videoSink, "sink");
+    gst_object_unref(videoSink);
+    return pad;
+}
+
 inline std::string picture(int width, int height, int fps) {
     return "video/x-raw,width=" + std::to_string(width) + ",height=" + std::to_string(height) +
            ",framerate=" + std::to_string(fps) + "/1";

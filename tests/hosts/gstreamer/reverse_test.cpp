@@ -22,19 +22,13 @@ TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
     const double rate = GetParam();
     ScratchDirectory scratch;
     const std::string audio = writeSignal(scratch, "song.flac", 44100, 2, 44100 * 60, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    gchar* uri = gst_filename_to_uri(audio.c_str(), nullptr);
-    Pipeline pipeline(std::string("playbin uri=\"") + uri + "\" flags=audio+vis vis-plugin=brandolis "
-                      "audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"");
-    g_free(uri);
-    GstElement* videoSink = nullptr;
-    g_object_get(pipeline.element(), "video-sink", &videoSink, nullptr);
-    ASSERT_NE(videoSink, nullptr);
+    Pipeline pipeline(playbinWithFire(audio));
+    GstPad* pad = playbinVideoPad(pipeline);
+    ASSERT_NE(pad, nullptr);
     auto caught = std::make_unique<Catch>();
-    GstPad* pad = gst_element_get_static_pad(videoSink, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onSinkData, caught.get(), nullptr);
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH, markFlush, caught.get(), nullptr);
     gst_object_unref(pad);
-    gst_object_unref(videoSink);
 
     ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
