@@ -85,22 +85,29 @@ void onRename(void* param, calldata_t* data) {
     }
 }
 
+// OBS's signals about sources, and what answers each: connected and
+// disconnected from the one list, so that the two cannot drift apart.
+struct Followed {
+    const char* signal;
+    signal_callback_t answer;
+};
+constexpr Followed followed[] = {
+    {"source_create", onCreate},
+    {"source_remove", onGone},
+    {"source_destroy", onGone},
+    {"source_rename", onRename},
+};
+
 }  // namespace
 
 void startFollowing(FireSource& source) {
     signal_handler_t* signals = obs_get_signal_handler();
-    signal_handler_connect(signals, "source_create", onCreate, &source);
-    signal_handler_connect(signals, "source_remove", onGone, &source);
-    signal_handler_connect(signals, "source_destroy", onGone, &source);
-    signal_handler_connect(signals, "source_rename", onRename, &source);
+    for (const Followed& f : followed) signal_handler_connect(signals, f.signal, f.answer, &source);
 }
 
 void stopFollowing(FireSource& source) {
     signal_handler_t* signals = obs_get_signal_handler();
-    signal_handler_disconnect(signals, "source_create", onCreate, &source);
-    signal_handler_disconnect(signals, "source_remove", onGone, &source);
-    signal_handler_disconnect(signals, "source_destroy", onGone, &source);
-    signal_handler_disconnect(signals, "source_rename", onRename, &source);
+    for (const Followed& f : followed) signal_handler_disconnect(signals, f.signal, f.answer, &source);
     std::lock_guard lock(source.bindMutex);
     detach(source);
 }
