@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { startServer } from '../serve.mjs';
 import {
-  closeOtherOrigin, launchChromium, openFirePage, openWithoutActivation, serveSite, watchErrors,
+  closeOtherOrigin, launchChromium, openFirePage, openWithoutActivation, serveSite, textBecomes, watchErrors,
 } from './support/browser.mjs';
 import { OUTPUT_DIR } from './support/paths.mjs';
 import { sineWav } from './support/wav.mjs';
@@ -120,7 +120,7 @@ describe('where the browser blocks autoplay', () => {
     await page.waitForSelector('#click-to-start', { state: 'hidden' });
     await page.waitForFunction(() => window.brandolis.state.peak > 200);
     assert.ok(await page.isHidden('#audio-message'));
-    assert.equal(await page.textContent('#audio-name'), 'Playing: /media/loud.wav');
+    await textBecomes(page, '#audio-name', 'Playing: /media/loud.wav');
     assertNoErrors(page);
     await page.close();
   });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchChromium, serveSite, watchErrors } from './support/browser.mjs';
+import { launchChromium, serveSite, textBecomes, watchErrors } from './support/browser.mjs';
 import { OUTPUT_DIR } from './support/paths.mjs';
 import { sineWav } from './support/wav.mjs';
 
@@ -40,7 +40,7 @@ describe('full screen and the panel', () => {
     const page = await open(site('?audio=/media/steady.wav'));
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement);
-    assert.equal(await page.textContent('#fullscreen'), 'Leave full screen');
+    await textBecomes(page, '#fullscreen', 'Leave full screen');
     await page.mouse.move(500, 300);
     await page.waitForTimeout(1000);
     assert.ok(await panelShown(page), 'still there a second after the pointer moved');
@@ -54,7 +54,7 @@ describe('full screen and the panel', () => {
 
     await page.keyboard.press('f');
     await page.waitForFunction(() => !document.fullscreenElement);
-    assert.equal(await page.textContent('#fullscreen'), 'Full screen');
+    await textBecomes(page, '#fullscreen', 'Full screen');
     await page.keyboard.press('f');
     await page.waitForFunction(() => document.fullscreenElement);
     await page.mouse.dblclick(700, 400);
@@ -104,7 +104,7 @@ test('pause and play again, and a volume that changes what is heard but not the 
   assert.equal(await page.textContent('#audio-name'), 'Paused: /media/steady.wav');
   await page.waitForFunction(() => window.brandolis.state.peak === 0);
   await page.click('#pause');
-  assert.equal(await page.textContent('#pause'), 'Pause');
+  await textBecomes(page, '#pause', 'Pause');
   await page.waitForFunction(() => window.brandolis.state.peak > 200);
 
   await page.focus('#volume');
@@ -129,7 +129,7 @@ test('the address follows the page, a copied link reproduces it elsewhere, the s
   // The colour is kept in this browser, so the address needs none.
   assert.equal(await page.evaluate(() => location.search), '?size=160x120&build=plain&audio=/media/steady.wav');
   await page.click('#copy-link');
-  assert.equal(await page.textContent('#link-message'), 'Link copied.');
+  await textBecomes(page, '#link-message', 'Link copied.');
   const link = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(link, site('?size=160x120&colour=32,80,255&build=plain&audio=/media/steady.wav'));
 
@@ -164,7 +164,7 @@ test('where the clipboard is refused, the link is there to copy by hand', async 
     navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
   });
   await page.click('#copy-link');
-  assert.equal(await page.textContent('#link-message'), 'Copy this link:');
+  await textBecomes(page, '#link-message', 'Copy this link:');
   assert.equal(await page.inputValue('#link'), site('?size=320x240'));
   assert.equal(await page.evaluate(() => document.activeElement.id), 'link');
   assert.deepEqual(page.errors, []);

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { areaSize } from '../page/area_size.js';
 import {
   closeOtherOrigin, fireBrightness, launchChromium, openFirePage, openPage, openWithoutActivation, serveSite,
+  textBecomes,
 } from './support/browser.mjs';
 import { BUILDS, OUTPUT_DIR } from './support/paths.mjs';
 import { decibels, sineWav } from './support/wav.mjs';
@@ -136,7 +137,7 @@ describe('audio', () => {
     await page.setInputFiles('#audio-file', join(OUTPUT_DIR, 'full.wav'));
     let readings = await peakReadings(page, 5);
     assert.ok(readings[0] >= 235, `picked: ${readings}`);
-    assert.equal(await page.textContent('#audio-name'), 'Playing: full.wav');
+    await textBecomes(page, '#audio-name', 'Playing: full.wav');
 
     await page.evaluate(async () => {
       const bytes = await (await fetch('/media/minus30.wav')).arrayBuffer();
@@ -147,7 +148,7 @@ describe('audio', () => {
     await page.waitForFunction(() => window.brandolis.state.peak < 200);
     readings = await peakReadings(page, 5);
     assert.ok(readings.every((level) => Math.abs(level - 120) <= 3), `dropped: ${readings}`);
-    assert.equal(await page.textContent('#audio-name'), 'Playing: dropped.wav');
+    await textBecomes(page, '#audio-name', 'Playing: dropped.wav');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -170,7 +171,7 @@ describe('audio', () => {
       const driven = await fireBrightness(page, 4);
       t.diagnostic(`microphone: peak median ${readings[readings.length >> 1]}, brightness ${driven.toFixed(1)} against ${silent.toFixed(1)} in silence`);
       assert.ok(driven > silent * 1.3, `microphone ${driven}, silence ${silent}`);
-      assert.equal(await page.textContent('#audio-name'), 'Listening to the microphone');
+      await textBecomes(page, '#audio-name', 'Listening to the microphone');
 
       // Stopped, the microphone is let go and the fire dies down.
       await page.click('#stop-microphone');

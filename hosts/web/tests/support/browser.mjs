@@ -2,6 +2,7 @@
 // Headless Chromium through playwright-core: the machine's own browser (found
 // on PATH, or BRANDOLIS_CHROMIUM), never a downloaded one, and the site served
 // on 127.0.0.1.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -130,4 +131,15 @@ export async function peakOver(page, milliseconds) {
     peak = Math.max(peak, await page.evaluate(() => window.brandolis.state.peak));
   }
   return peak;
+}
+
+// Waits for an element's text to become `text`: a control whose handler
+// awaits something (the sound starting, the clipboard) changes its words
+// only when that settles, after the click itself has returned.
+export async function textBecomes(page, selector, text, timeout = 5000) {
+  try {
+    await page.waitForFunction(([s, t]) => document.querySelector(s)?.textContent === t, [selector, text], { timeout });
+  } catch {
+    assert.equal(await page.textContent(selector), text, `the text of ${selector} after ${timeout} ms`);
+  }
 }
