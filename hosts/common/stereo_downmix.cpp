@@ -23,6 +23,19 @@ StereoWeights weightOf(Speaker speaker) {
     return {0.0f, 0.0f};
 }
 
+// One frame, channel c's sample being sampleOf(c): the single place the sums
+// are formed, so every layout of the samples mixes to the same floats.
+template <typename SampleOf>
+StereoSample mix(const std::vector<StereoWeights>& weights, SampleOf sampleOf) {
+    StereoSample out{0.0f, 0.0f};
+    for (size_t c = 0; c < weights.size(); ++c) {
+        const float sample = sampleOf(c);
+        out.left += sample * weights[c].left;
+        out.right += sample * weights[c].right;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<Speaker> defaultSpeakers(int32_t channelCount) {
@@ -63,15 +76,14 @@ void downmixToStereo(const float* interleaved, int64_t frames, const std::vector
     const size_t channels = weights.size();
     for (int64_t frame = 0; frame < frames; ++frame) {
         const float* in = interleaved + static_cast<size_t>(frame) * channels;
-        float left = 0.0f;
-        float right = 0.0f;
-        for (size_t c = 0; c < channels; ++c) {
-            left += in[c] * weights[c].left;
-            right += in[c] * weights[c].right;
-        }
-        out.push_back(left);
-        out.push_back(right);
+        const StereoSample mixed = mix(weights, [in](size_t c) { return in[c]; });
+        out.push_back(mixed.left);
+        out.push_back(mixed.right);
     }
+}
+
+StereoSample downmixFrame(const float* const* planes, int64_t n, const std::vector<StereoWeights>& weights) {
+    return mix(weights, [planes, n](size_t c) { return planes[c] == nullptr ? 0.0f : planes[c][n]; });
 }
 
 }  // namespace brandolis::host

@@ -34,4 +34,14 @@ std::vector<StereoWeights> stereoWeights(const std::vector<Speaker>& speakers);
 void downmixToStereo(const float* interleaved, int64_t frames, const std::vector<StereoWeights>& weights,
                      std::vector<float>& out);
 
+struct StereoSample {
+    float left;
+    float right;
+};
+
+// Frame n of planar samples (one plane per weight pair, in the same order)
+// mixed exactly as downmixToStereo mixes an interleaved frame. A null plane
+// is silence.
+StereoSample downmixFrame(const float* const* planes, int64_t n, const std::vector<StereoWeights>& weights);
+
 }  // namespace brandolis::host

@@ -5,6 +5,9 @@
 #include <obs-module.h>
 #include <util/platform.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "hosts/obs/fire_source.h"
 
 namespace brandolis::obs {
@@ -18,9 +21,10 @@ void captureAudio(void* param, obs_source_t* from, const audio_data* audio, bool
     audio_t* output = obs_get_audio();
     if (output == nullptr || audio == nullptr) return;
     const float gain = muted ? 0.0f : obs_source_get_volume(from);
-    const float* planes[2] = {reinterpret_cast<const float*>(audio->data[0]),
-                              reinterpret_cast<const float*>(audio->data[1])};
-    source.ring.push(planes, static_cast<int32_t>(audio_output_get_channels(output)),
+    const auto channels = static_cast<int32_t>(std::min<size_t>(audio_output_get_channels(output), MAX_AV_PLANES));
+    const float* planes[MAX_AV_PLANES] = {};
+    for (int32_t c = 0; c < channels; ++c) planes[c] = reinterpret_cast<const float*>(audio->data[c]);
+    source.ring.push(planes, channels,
                      static_cast<int32_t>(audio->frames), static_cast<int32_t>(audio_output_get_sample_rate(output)),
                      audio->timestamp, os_gettime_ns(), gain);
 }

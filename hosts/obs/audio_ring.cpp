@@ -22,6 +22,19 @@ int64_t signedDifference(uint64_t a, uint64_t b) { return static_cast<int64_t>(a
 
 }  // namespace
 
+std::vector<host::Speaker> obsSpeakers(int32_t channels) {
+    using enum host::Speaker;
+    switch (channels) {
+        case 3: return {FrontLeft, FrontRight, LowFrequency};
+        case 4: return {FrontLeft, FrontRight, Centre, Centre};  // the rear centre as a centre
+        case 5: return {FrontLeft, FrontRight, Centre, LowFrequency, Centre};
+        case 6: return {FrontLeft, FrontRight, Centre, LowFrequency, SurroundLeft, SurroundRight};
+        case 8:
+            return {FrontLeft, FrontRight, Centre, LowFrequency, SurroundLeft, SurroundRight, SurroundLeft, SurroundRight};
+        default: return host::defaultSpeakers(channels);
+    }
+}
+
 int64_t sampleAt(uint64_t moment, uint64_t anchor, int32_t sampleRate) {
     const int64_t offset = signedDifference(moment, anchor);
     const int64_t product = offset / kSecond * sampleRate + offset % kSecond * sampleRate / kSecond;
@@ -46,6 +59,11 @@ void AudioRing::reset() {
 void AudioRing::push(const float* const* planes, int32_t channels, int32_t frames, int32_t sampleRate,
                      uint64_t stamp, uint64_t arrival, float gain) {
     if (frames <= 0 || channels <= 0 || sampleRate <= 0) return;
+    const bool folds = channels > 2;
+    if (folds && channels != foldedChannels_) {
+        fold_ = host::stereoWeights(obsSpeakers(channels));
+        foldedChannels_ = channels;
+    }
     channels = std::min(channels, 2);
     std::lock_guard lock(mutex_);
     const bool follows = channels_ == channels && sampleRate_ == sampleRate &&
@@ -64,6 +82,12 @@ void AudioRing::push(const float* const* planes, int32_t channels, int32_t frame
     received_ += skip;
     for (int32_t n = skip; n < frames; ++n, ++received_) {
         const size_t slot = static_cast<size_t>(received_ % capacity_);
+        if (folds) {
+            const host::StereoSample mixed = host::downmixFrame(planes, n, fold_);
+            samples_[0][slot] = mixed.left * gain;
+            samples_[1][slot] = mixed.right * gain;
+            continue;
+        }
         for (int32_t c = 0; c < channels; ++c) samples_[c][slot] = planes[c] == nullptr ? 0.0f : planes[c][n] * gain;
     }
 }

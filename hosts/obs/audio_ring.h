@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/common/audio_analysis.h"
+#include "hosts/common/stereo_downmix.h"
 
 namespace brandolis::obs {
 
@@ -41,9 +42,11 @@ public:
     // Forgets all audio (the source was unbound or changed).
     void reset();
 
-    // A packet of frames samples per channel (planar, channels 1 or 2), its
-    // stamp on the source's timeline, arriving at arrival on OBS's clock;
-    // gain multiplies every sample (0 for a muted source). Audio thread.
+    // A packet of frames samples per channel (planar, in OBS's speaker order
+    // for that many channels; more than two are folded into stereo by the
+    // shared downmix, as the other hosts fold a file), its stamp on the
+    // source's timeline, arriving at arrival on OBS's clock; gain multiplies
+    // every sample (0 for a muted source). Audio thread.
     void push(const float* const* planes, int32_t channels, int32_t frames, int32_t sampleRate, uint64_t stamp,
               uint64_t arrival, float gain);
 
@@ -66,7 +69,14 @@ private:
     uint64_t runStamp_ = 0;      // its packet's stamp
     uint64_t runArrival_ = 0;    // its moment on OBS's clock
     uint64_t nextStamp_ = 0;     // the stamp a following packet would carry
+    // The downmix of the last packet of more than two channels: pushes only.
+    int32_t foldedChannels_ = 0;
+    std::vector<host::StereoWeights> fold_;
 };
+
+// The speakers of OBS's audio of channels channels, in its order: 2.1, 4.0
+// and 4.1 for three to five, 5.1 for six, 7.1 for eight.
+std::vector<host::Speaker> obsSpeakers(int32_t channels);
 
 // The sample of a run at a moment on OBS's clock: floor((moment - anchor) ×
 // rate / 1 s), negative before the anchor.

@@ -125,6 +125,63 @@ TEST(AudioRing, GainMonoResetAndWhatTheRingNoLongerHolds) {
     EXPECT_EQ(w.channels, 0);
 }
 
+// OBS set to 5.1 delivers the channels in a WAV file's order: the fire must
+// hear what render hears from that file, sample for sample.
+TEST(AudioRing, SurroundIsFoldedAsAFileOfTheSameChannelsIs) {
+    constexpr int32_t kChannels = 6;
+    constexpr int32_t kFrames = 1024;
+    std::vector<std::vector<float>> planes(kChannels, std::vector<float>(kFrames));
+    std::vector<float> interleaved;
+    for (int32_t n = 0; n < kFrames; ++n)
+        for (int32_t c = 0; c < kChannels; ++c) {
+            planes[c][n] = static_cast<float>((n * 7 + c * 131) % 997) / 997.0f - 0.5f;
+            interleaved.push_back(planes[c][n]);
+        }
+    std::vector<float> expected;
+    host::downmixToStereo(interleaved.data(), kFrames, host::stereoWeights(host::defaultSpeakers(kChannels)), expected);
+
+    AudioRing ring;
+    const float* pointers[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) pointers[c] = planes[c].data();
+    ring.push(pointers, kChannels, kFrames, kRate, 0, kStart, 1.0f);
+    Window w;
+    ring.window(kStart + 512 * kSecond / kRate, w);
+    ASSERT_TRUE(w.complete);
+    EXPECT_EQ(w.channels, 2);
+    const int64_t first = w.centre - host::kAnalysisWindow / 2;
+    for (int32_t n = 0; n < host::kAnalysisWindow; ++n) {
+        ASSERT_EQ(w.samples[0][n], expected[2 * (first + n)]) << n;
+        ASSERT_EQ(w.samples[1][n], expected[2 * (first + n) + 1]) << n;
+    }
+}
+
+// Each of OBS's layouts: a sound on one speaker reaches the sides it should.
+TEST(AudioRing, EachSpeakerOfOBSsLayoutsReachesItsSide) {
+    struct Case {
+        const char* layout;
+        int32_t channels;
+        int32_t sounding;
+        bool left;
+        bool right;
+    };
+    for (const Case c : {Case{"2.1 LFE", 3, 2, false, false}, Case{"4.0 front centre", 4, 2, true, true},
+                         Case{"4.0 rear centre", 4, 3, true, true}, Case{"4.1 LFE", 5, 3, false, false},
+                         Case{"4.1 rear centre", 5, 4, true, true}, Case{"5.1 rear left", 6, 4, true, false},
+                         Case{"7.1 side right", 8, 7, false, true}, Case{"7.1 front left", 8, 0, true, false}}) {
+        SCOPED_TRACE(c.layout);
+        std::vector<float> sound(1024, 0.5f);
+        const float* planes[8] = {};
+        planes[c.sounding] = sound.data();
+        AudioRing ring;
+        ring.push(planes, c.channels, 1024, kRate, 0, kStart, 1.0f);
+        Window w;
+        ring.window(kStart + 512 * kSecond / kRate, w);
+        EXPECT_EQ(w.samples[0][100] > 0.0f, c.left);
+        EXPECT_EQ(w.samples[1][100] > 0.0f, c.right);
+        EXPECT_LE(w.samples[0][100], 0.5f);
+    }
+}
+
 TEST(AudioRing, SampleAtRoundsDownOnBothSidesOfTheAnchor) {
     struct Case {
         int64_t offset;
