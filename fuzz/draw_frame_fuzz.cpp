@@ -267,8 +267,10 @@ WITHOUT_COVERAGE uint64_t digest(const Area* area) {
         for (int32_t r = 0; r < area->height; ++r)
             for (int32_t x = 0; x < area->width; ++x) mix(area->row(r)[x]);
     }
+    // An area of no width may still be remembered with a height of two
+    // thousand million rows and a block of one cell: it has no cells to mix.
     const FireState& s = fireState();
-    if (s.fireBuffer != nullptr) {
+    if (s.fireBuffer != nullptr && s.cachedWidth > 0) {
         for (int32_t r = 0; r < s.rowCount; ++r)
             for (int32_t x = 0; x < s.cachedWidth; ++x) mix(fireCell(s, r, x));
     }
