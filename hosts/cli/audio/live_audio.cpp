@@ -71,8 +71,13 @@ bool openPlayback(LiveAudio& live) {
     return true;
 }
 
-// Opens device (none: the default input) in place of the device open now;
-// false, with the old device kept, when it cannot be had.
+void closeRetiredCapture(LiveAudio& live) {
+    if (live.retired != 0) SDL_CloseAudioDevice(live.retired);
+    live.retired = 0;
+}
+
+// Opens device (none: the default input) in place of the device open now,
+// which is retired; false, with the old device kept, when it cannot be had.
 bool openCapture(LiveAudio& live, const std::optional<std::string>& device) {
     SDL_AudioSpec want{};
     want.freq = 48000;
@@ -89,7 +94,12 @@ bool openCapture(LiveAudio& live, const std::optional<std::string>& device) {
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
     if (id == 0) return false;
-    if (live.id != 0) SDL_CloseAudioDevice(live.id);
+    // Paused, the old device's callback is done with the ring and never runs again.
+    if (live.id != 0) {
+        SDL_PauseAudioDevice(live.id, 1);
+        closeRetiredCapture(live);
+        live.retired = live.id;
+    }
     live.id = id;
     live.have = have;
     live.lost = false;
@@ -159,6 +169,7 @@ bool reconnect(LiveAudio& live) {
     const std::optional<std::string> target = captureTarget(live, available);
     if (!available || !openCapture(live, target)) return false;
     std::fprintf(stderr, "brandolis: listening again to %s\n", live.name.c_str());
+    closeRetiredCapture(live);
     return true;
 }
 
@@ -236,6 +247,7 @@ bool tendLiveAudio(LiveAudio& live, Uint64 nowMs) {
         return false;
     }
     std::fprintf(stderr, "brandolis: the default output changed; listening to %s\n", live.name.c_str());
+    closeRetiredCapture(live);
     return true;
 }
 
@@ -285,6 +297,7 @@ void liveLevels(LiveAudio& live, SpectrumAnalyser& analyser, Levels& first, Leve
 }
 
 void closeLiveAudio(LiveAudio& live) {
+    closeRetiredCapture(live);
     if (live.id != 0) SDL_CloseAudioDevice(live.id);
     live.id = 0;
 }

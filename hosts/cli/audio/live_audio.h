@@ -39,6 +39,10 @@ struct LiveAudio {
     int32_t delayMs = 0;
 
     SDL_AudioDeviceID id = 0;
+    // The capture that id replaced: paused at once, closed once the move has
+    // been told (a close waits for the device's thread, which may be waiting
+    // for sound that does not come).
+    SDL_AudioDeviceID retired = 0;
     SDL_AudioSpec have{};
     std::string openedName;  // the device open now, as SDL lists it
     std::string name;        // ... and as the user knows it
