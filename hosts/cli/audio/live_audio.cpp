@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hosts/cli/audio/capture_choice.h"
 #include "hosts/cli/quiet_stderr.h"
@@ -130,6 +132,17 @@ std::optional<std::string> captureTarget(const LiveAudio& live, bool& available)
     return listed;
 }
 
+// Whether the server has the device a capture is waiting for, by the watch's
+// latest look.
+bool serverHasCaptureTarget(const LiveAudio& live) {
+    if (!live.watch || !live.server.connected) return false;
+    if (live.followDefault) return live.server.defaultMonitor.has_value();
+    if (!live.captureName) return false;
+    std::vector<std::string> descriptions;
+    for (const ServerSource& source : live.server.sources) descriptions.push_back(source.description);
+    return findDevice(descriptions, *live.captureName).has_value();
+}
+
 void takeServerState(LiveAudio& live, bool& changed) {
     changed = false;
     if (!live.watch) return;
@@ -167,7 +180,15 @@ bool reconnect(LiveAudio& live) {
     }
     bool available = false;
     const std::optional<std::string> target = captureTarget(live, available);
-    if (!available || !openCapture(live, target)) return false;
+    if (!available) {
+        // SDL's driver lists the server's devices as it starts and hears of
+        // new ones only from a moment later, so a device the server makes
+        // in between (as a restarted server makes its own) is never listed.
+        // When the server has it, the next attempt starts SDL's driver again.
+        if (serverHasCaptureTarget(live)) live.serverConnections = 0;
+        return false;
+    }
+    if (!openCapture(live, target)) return false;
     std::fprintf(stderr, "brandolis: listening again to %s\n", live.name.c_str());
     closeRetiredCapture(live);
     return true;
