@@ -409,9 +409,21 @@ window_checks() {
 
   say "a paused window keeps its picture in full screen and back"
   # Full screen is the window manager's to grant: a small one that honours
-  # _NET_WM_STATE_FULLSCREEN, for this check only.
-  evilwm >"$work/evilwm.log" 2>&1 &
-  wm_pid=$!
+  # _NET_WM_STATE_FULLSCREEN, for this check only. Started just after the
+  # last client left, it can meet the display resetting (seen once in a
+  # 2-core run: "can't open display"), and then it ends at once: it is
+  # started once more, as play is.
+  local attempt
+  for attempt in 1 2 3; do
+    evilwm >"$work/evilwm.log" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+    kill -0 "$wm_pid" 2>/dev/null && break
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+    echo "  evilwm ended at once ($(tr '\n' ' ' <"$work/evilwm.log")); starting it once more" >&2
+  done
+  [ -n "$wm_pid" ] || fail "evilwm could not start on $DISPLAY"
   start_play "$work/noise.wav" --size 320x240
   until_true 5 brighter_than "$window" 0.005 || fail "no fire to pause ($last_brightness)"
   xdotool key --window "$window" space
