@@ -20,7 +20,7 @@
 #include "hosts/cli/output/background.h"
 #include "hosts/cli/output/frame_writer.h"
 #include "hosts/cli/output/pending_output.h"
-#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
 #include "hosts/cli/output/yuv420.h"
 #include "hosts/cli/progress.h"

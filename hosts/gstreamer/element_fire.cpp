@@ -13,7 +13,7 @@ ElementFire::ElementFire(const std::string& modulePath) : module_(host::loadPriv
 ElementFire::SettingsOutcome ElementFire::applySettings(const std::string& settingsPath) {
     if (settingsPath.empty()) {
         // Only the load reads the file, so it need not outlive it.
-        copy_ = SettingsCopy{};
+        copy_ = host::SettingsCopy{};
         host::TemporarySettings defaults;
         defaults.apply(module_, host::Colour{0, 0, 0});
         return {};

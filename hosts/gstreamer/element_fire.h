@@ -10,7 +10,7 @@
 #include "hosts/common/fire_picture.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/module_loader.h"
-#include "hosts/gstreamer/settings_copy.h"
+#include "hosts/common/settings_copy.h"
 
 namespace brandolis::gst {
 
@@ -44,7 +44,7 @@ public:
 
 private:
     host::LoadedModule module_;
-    SettingsCopy copy_;
+    host::SettingsCopy copy_;
     host::FirePicture picture_;
 };
 

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "host_test_support.h"
-#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/yuv.h"
 
 namespace brandolis::host::testing {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::host::testing {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copying the user's settings file, noticing when it changes, and telling
 // what the module corrected in the copy.
-#include "hosts/gstreamer/settings_copy.h"
+#include "hosts/common/settings_copy.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <sstream>
 
-namespace brandolis::gst {
+namespace brandolis::host {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::vector<std::string> SettingsCopy::corrections() const {
     return found;
 }
 
-}  // namespace brandolis::gst
+}  // namespace brandolis::host

@@ -12,7 +12,7 @@
 
 #include "hosts/common/settings_file.h"
 
-namespace brandolis::gst {
+namespace brandolis::host {
 
 // What identifies one version of a file: a change to any of these makes a
 // new copy.
@@ -47,10 +47,10 @@ public:
     std::vector<std::string> corrections() const;
 
 private:
-    std::unique_ptr<host::TemporarySettings> private_;
+    std::unique_ptr<TemporarySettings> private_;
     std::string source_;
     FileIdentity identity_;
     std::string original_;  // the text as copied
 };
 
-}  // namespace brandolis::gst
+}  // namespace brandolis::host

@@ -2,7 +2,7 @@
 // Bilinear resizing in fixed point: weights of 1/256, rounded once at the end.
 // Each source row is blended across once, into planes of 16-bit channel
 // values, and every output row then blends two of those rows down.
-#include "hosts/cli/output/smooth_scale.h"
+#include "hosts/common/smooth_scale.h"
 
 #include <algorithm>
 #include <cstddef>
