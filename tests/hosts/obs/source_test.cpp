@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -139,11 +138,15 @@ TEST(FireSource, LevelsAreTheHostLibrarysForTheWindowCentredOnEachFrame) {
         EXPECT_EQ(b, f.second) << "frame " << f.frame;
         distinct.insert(std::vector<uint8_t>(a.begin(), a.end()));
         ++compared;
-        // Frames 1/60 s apart on OBS's clock lie 800 samples apart in a run.
+        // Two frames of a run lie as many samples apart as OBS's clock moved
+        // between them: 800 for one tick at 60 fps, more where a loaded
+        // machine made OBS skip ticks.
         if (i > 0 && frames[i - 1].runStamp == f.runStamp && frames[i - 1].frame + 1 == f.frame && !f.early &&
             !frames[i - 1].early) {
             const int64_t step = f.centre - frames[i - 1].centre;
-            EXPECT_NEAR(static_cast<double>(step), kSampleRate / kFps, 1.0) << "frame " << f.frame;
+            const double elapsed = static_cast<double>(f.time - frames[i - 1].time) / 1e9;
+            EXPECT_NEAR(static_cast<double>(step), elapsed * kSampleRate, 1.0) << "frame " << f.frame;
+            EXPECT_GE(elapsed * kFps, 0.99) << "frame " << f.frame << " came less than a tick after the one before";
         }
     }
     std::printf("%d of %zu frames had their whole window, %d of them moved back to the latest audio; %d compared, "
