@@ -100,8 +100,9 @@ static void gst_brandolis_class_init(GstBrandolisClass* klass) {
         objectClass, PROP_SETTINGS,
         g_param_spec_string(
             "settings", "Settings file",
-            "Path of a settings file with the fire's colour: a [Brandolis] section with Red(0-255), Green(0-255) "
-            "and Blue(0-255), all 0 for the red and orange fire. The element never writes the file: the module "
+            "Path of a settings file with the fire's colour: a [Brandolis] section with the keys Red(0-255), "
+            "Green(0-255) and Blue(0-255), each 0 to 255, all 0 for the red and orange fire; the range is part of "
+            "the key's name, so a line reads Red(0-255)=40 (not Red=40). The element never writes the file: the module "
             "loads a private copy of it before the next frame, and a new copy whenever the file changes. A value "
             "the module corrects (missing or out of range) is reported as a warning naming the key and the value "
             "found, and a file that cannot be used as a warning too, the fire keeping its colours. Unset: a "

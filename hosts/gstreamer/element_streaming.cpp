@@ -2,8 +2,11 @@
 // The element at work: audio buffers and events in, frames out, each frame
 // drawn as soon as the audio around its moment has arrived.
 #include <gst/audio/audio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -45,6 +48,18 @@ namespace {
 constexpr uint64_t kLongestSilentHole = GST_SECOND;
 
 Stream& streamOf(GstObject* parent) { return *GST_BRANDOLIS(parent)->stream; }
+
+enum class ModuleFileProblem { None, Missing, Unreadable };
+
+// What keeps the module file at path from being read, if anything: whatever
+// else went wrong lies in its contents.
+ModuleFileProblem moduleFileProblem(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? ModuleFileProblem::Missing
+                                                                                      : ModuleFileProblem::Unreadable;
+    if (!S_ISREG(status.st_mode) || access(path.c_str(), R_OK) != 0) return ModuleFileProblem::Unreadable;
+    return ModuleFileProblem::None;
+}
 
 bool reversed(const Stream& stream) { return stream.segment.rate < 0.0; }
 
@@ -446,7 +461,7 @@ void initPads(GstBrandolis* self) {
 bool startStream(GstBrandolis* self) {
     const std::string path = moduleProperty(self);
     if (path.empty()) {
-        GST_ELEMENT_ERROR(self, LIBRARY, INIT,
+        GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
                           ("no brandolis.so found beside this plugin; name one with the module property"), (nullptr));
         return false;
     }
@@ -454,7 +469,19 @@ bool startStream(GstBrandolis* self) {
     try {
         stream->fire = std::make_unique<ElementFire>(path);
     } catch (const std::exception& error) {
-        GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s", error.what()), (nullptr));
+        // Applications tell a file that is not there, or cannot be read, from
+        // one that is no module by the error's domain, as for any file.
+        switch (moduleFileProblem(path)) {
+            case ModuleFileProblem::Missing:
+                GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error.what()), (nullptr));
+                break;
+            case ModuleFileProblem::Unreadable:
+                GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.what()), (nullptr));
+                break;
+            case ModuleFileProblem::None:
+                GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s", error.what()), (nullptr));
+                break;
+        }
         return false;
     }
     gst_segment_init(&stream->segment, GST_FORMAT_TIME);

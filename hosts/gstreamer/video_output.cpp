@@ -19,10 +19,12 @@ namespace {
 
 // Every size offered can be drawn: no side above 8192 and no more pixels
 // than 7680×4320 (8192 × 4050 is exactly as many), landscape or portrait.
+// Any pixel-aspect-ratio: the fire is drawn pixel for pixel whatever shape
+// the pixels have, and the caps chosen say which.
 #define BRANDOLIS_VIDEO_CAPS(width, height)                                                       \
     "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width " ], " \
     "height = (int) [ 1, " height " ], framerate = (fraction) [ 1/1, 240/1 ], "                    \
-    "pixel-aspect-ratio = (fraction) 1/1"
+    "pixel-aspect-ratio = (fraction) [ 1/2147483647, 2147483647/1 ]"
 
 GstStaticCaps templateCaps =
     GST_STATIC_CAPS(BRANDOLIS_VIDEO_CAPS("7680", "4320") "; " BRANDOLIS_VIDEO_CAPS("4320", "7680") "; "
@@ -50,6 +52,8 @@ GstCaps* chooseCaps(GstPad* src) {
         gst_structure_fixate_field_nearest_int(structure, "width", kDefaultWidth);
         gst_structure_fixate_field_nearest_int(structure, "height", kDefaultHeight);
         gst_structure_fixate_field_nearest_fraction(structure, "framerate", kDefaultFps, 1);
+        // Square pixels unless downstream asks for others.
+        gst_structure_fixate_field_nearest_fraction(structure, "pixel-aspect-ratio", 1, 1);
         caps = gst_caps_fixate(caps);
         if (drawable(caps))
             chosen = caps;
