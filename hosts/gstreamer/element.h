@@ -29,6 +29,9 @@ struct _GstBrandolis {
     gchar* module;
     gchar* settings;
     gboolean settingsChanged;
+    // How many times smaller than the picture the module's area is, 1 to 16;
+    // 0 for the scale that gives the fire its full depth at any size.
+    gint scale;
     // The audio's sample rate for the latency query, answered on any thread;
     // 0 until the audio's caps are known.
     gint latencyRate;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "hosts/common/area_scale.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/gstreamer/audio_window.h"
@@ -31,6 +32,7 @@ struct Stream {
     ChannelFold fold;
     host::FrameClock clock;
     VideoOutput video;
+    host::AreaSize area{0, 0};  // the module's, for the frame drawn last
     bool audioKnown = false;
     GstAudioInfo audioInfo{};
     GstSegment segment{};
@@ -136,6 +138,16 @@ void applyChangedSettings(GstBrandolis* self, Stream& stream) {
     if (named || (!path.empty() && stream.fire->settingsFileChanged())) applySettings(self, stream, path);
 }
 
+// The area the module draws for the negotiated picture at the scale asked for
+// now; the automatic scale where none is.
+host::AreaSize moduleArea(GstBrandolis* self, const Stream& stream) {
+    GST_OBJECT_LOCK(self);
+    const int32_t asked = self->scale;
+    GST_OBJECT_UNLOCK(self);
+    const host::AreaSize size{GST_VIDEO_INFO_WIDTH(&stream.video.info), GST_VIDEO_INFO_HEIGHT(&stream.video.info)};
+    return host::moduleArea(size, asked > 0 ? asked : host::automaticScale(size));
+}
+
 // Draws frame k of the count from the audio around centre and pushes it.
 GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
                         const std::function<void(int64_t centre, host::Levels&, host::Levels&)>& levels) {
@@ -151,10 +163,14 @@ GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
     host::Levels first{};
     host::Levels second{};
     levels(clock.centreOf(k), first, second);
-    const std::vector<uint32_t>& picture = stream.fire->draw(first, second, GST_VIDEO_INFO_WIDTH(&stream.video.info),
-                                                             GST_VIDEO_INFO_HEIGHT(&stream.video.info));
+    const host::AreaSize area = moduleArea(self, stream);
+    if (area.width != stream.area.width || area.height != stream.area.height) {
+        GST_DEBUG_OBJECT(self, "the module draws %dx%d", area.width, area.height);
+        stream.area = area;
+    }
+    const std::vector<uint32_t>& picture = stream.fire->draw(first, second, area.width, area.height);
     GstBuffer* buffer = nullptr;
-    const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), &buffer);
+    const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), area.width, area.height, &buffer);
     if (flow != GST_FLOW_OK) return flow;
 
     const uint64_t time = clock.timeOf(k);

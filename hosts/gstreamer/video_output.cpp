@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hosts/common/picture_limits.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::gst {
 
@@ -138,7 +139,8 @@ std::string negotiateVideo(GstPad* src, VideoOutput& output) {
     return {};
 }
 
-GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, GstBuffer** buffer) {
+GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, int32_t areaWidth, int32_t areaHeight,
+                            GstBuffer** buffer) {
     const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(output.pool, buffer, nullptr);
     if (flow != GST_FLOW_OK) return flow;
     GstVideoFrame frame;
@@ -151,9 +153,21 @@ GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, GstBuf
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&output.info);
     auto* rows = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride, picture + static_cast<size_t>(row) * width,
-                    static_cast<size_t>(width) * 4);
+    const bool scaled = areaWidth != width || areaHeight != height;
+    if (scaled && stride % 4 == 0) {
+        // The buffer's rows are whole pixels apart: scaled straight into it.
+        host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, reinterpret_cast<uint32_t*>(rows), width,
+                            height, stride / 4);
+    } else {
+        if (scaled) {
+            output.scaled.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, output.scaled.data(), width, height, width);
+            picture = output.scaled.data();
+        }
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride, picture + static_cast<size_t>(row) * width,
+                        static_cast<size_t>(width) * 4);
+    }
     gst_video_frame_unmap(&frame);
     return GST_FLOW_OK;
 }
