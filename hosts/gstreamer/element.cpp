@@ -143,6 +143,8 @@ static void gst_brandolis_init(GstBrandolis* self) {
     self->settingsChanged = FALSE;
     self->scale = 0;
     self->latencyRate = 0;
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
     self->stream = nullptr;
     brandolis::gst::initPads(self);
 }

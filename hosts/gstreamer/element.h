@@ -35,6 +35,13 @@ struct _GstBrandolis {
     // The audio's sample rate for the latency query, answered on any thread;
     // 0 until the audio's caps are known.
     gint latencyRate;
+    // What downstream's last QoS event said, for the streaming thread to
+    // judge the frames by: the running time of the frame it measured and how
+    // late that frame was (negative: early). qosTimestamp is
+    // GST_CLOCK_TIME_NONE until an event comes, and again after a flush or a
+    // new segment.
+    GstClockTime qosTimestamp;
+    GstClockTimeDiff qosDiff;
 
     // Everything the streaming thread works with; made when the element
     // starts (READY to PAUSED) and gone when it stops.

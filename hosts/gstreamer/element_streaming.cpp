@@ -41,6 +41,10 @@ struct Stream {
     int64_t reverseNext = -1;    // the next frame of reverse playback, counting down; -1 for none
     bool discont = true;
     uint64_t framesOut = 0;
+    // Frames pushed and frames left out as too late since the element started,
+    // as its QoS messages tell them.
+    uint64_t framesPushed = 0;
+    uint64_t framesDropped = 0;
 };
 
 namespace {
@@ -66,6 +70,45 @@ ModuleFileProblem moduleFileProblem(const std::string& path) {
 bool reversed(const Stream& stream) { return stream.segment.rate < 0.0; }
 
 int32_t rateOf(const Stream& stream) { return GST_AUDIO_INFO_RATE(&stream.audioInfo); }
+
+// Downstream's lateness was measured on frames of another segment.
+void forgetQos(GstBrandolis* self) {
+    GST_OBJECT_LOCK(self);
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
+    GST_OBJECT_UNLOCK(self);
+}
+
+// Whether the frame at pts (its duration long) would reach downstream too
+// late to be shown, by the last QoS event. As GStreamer's visualisers judge
+// it: after a late frame the next one that can be shown lies twice the
+// lateness and a frame further on; after an early one, any frame may be.
+bool tooLate(GstBrandolis* self, const Stream& stream, uint64_t pts, uint64_t duration) {
+    GST_OBJECT_LOCK(self);
+    const GstClockTime timestamp = self->qosTimestamp;
+    const GstClockTimeDiff diff = self->qosDiff;
+    GST_OBJECT_UNLOCK(self);
+    if (!GST_CLOCK_TIME_IS_VALID(timestamp)) return false;
+    const GstClockTime running = gst_segment_to_running_time(&stream.segment, GST_FORMAT_TIME, pts);
+    if (!GST_CLOCK_TIME_IS_VALID(running)) return false;
+    const GstClockTimeDiff earliest = diff >= 0 ? GST_CLOCK_DIFF(0, timestamp) + 2 * diff + GST_CLOCK_DIFF(0, duration)
+                                                : GST_CLOCK_DIFF(0, timestamp) + diff;
+    return GST_CLOCK_DIFF(0, running + duration) <= earliest;
+}
+
+// Tells the application of a frame left out, as elements that drop late
+// frames do.
+void postDropped(GstBrandolis* self, const Stream& stream, uint64_t pts, uint64_t duration) {
+    const GstClockTime running = gst_segment_to_running_time(&stream.segment, GST_FORMAT_TIME, pts);
+    const GstClockTime streamTime = gst_segment_to_stream_time(&stream.segment, GST_FORMAT_TIME, pts);
+    GST_OBJECT_LOCK(self);
+    const GstClockTimeDiff jitter = self->qosDiff;
+    GST_OBJECT_UNLOCK(self);
+    GstMessage* message = gst_message_new_qos(GST_OBJECT(self), FALSE, running, streamTime, pts, duration);
+    gst_message_set_qos_values(message, jitter, 1.0, 1000000);
+    gst_message_set_qos_stats(message, GST_FORMAT_BUFFERS, stream.framesPushed, stream.framesDropped);
+    gst_element_post_message(GST_ELEMENT(self), message);
+}
 
 // From the next audio on, frames count from 0 again, at that audio's time.
 void resetTiming(Stream& stream) {
@@ -168,14 +211,25 @@ GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
         GST_DEBUG_OBJECT(self, "the module draws %dx%d", area.width, area.height);
         stream.area = area;
     }
+    // Each frame of the fire grows from the one before, so every frame is
+    // drawn; one downstream could only show too late is neither scaled nor
+    // pushed, which is most of the work at a large size.
     const std::vector<uint32_t>& picture = stream.fire->draw(first, second, area.width, area.height);
+    const uint64_t time = clock.timeOf(k);
+    const uint64_t duration = clock.timeOf(k + 1) - time;
+    if (tooLate(self, stream, time, duration)) {
+        ++stream.framesDropped;
+        GST_DEBUG_OBJECT(self, "QoS: the frame at %" GST_TIME_FORMAT " would be late: left out", GST_TIME_ARGS(time));
+        postDropped(self, stream, time, duration);
+        return GST_FLOW_OK;
+    }
+    ++stream.framesPushed;
     GstBuffer* buffer = nullptr;
     const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), area.width, area.height, &buffer);
     if (flow != GST_FLOW_OK) return flow;
 
-    const uint64_t time = clock.timeOf(k);
     GST_BUFFER_PTS(buffer) = time;
-    GST_BUFFER_DURATION(buffer) = clock.timeOf(k + 1) - time;
+    GST_BUFFER_DURATION(buffer) = duration;
     GST_BUFFER_OFFSET(buffer) = stream.framesOut;
     GST_BUFFER_OFFSET_END(buffer) = stream.framesOut + 1;
     if (stream.discont) {
@@ -396,6 +450,7 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             // playlist, say) finishes the frames of the audio so far.
             finishAndReset(self, stream);
             stream.segment = segment;
+            forgetQos(self);
             GST_DEBUG_OBJECT(self, "new segment from %" GST_TIME_FORMAT " at rate %g: frames count again",
                              GST_TIME_ARGS(segment.start), segment.rate);
             return gst_pad_push_event(self->srcpad, event);
@@ -404,6 +459,7 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             // After a flushing seek the frames count from the new position.
             resetTiming(stream);
             gst_segment_init(&stream.segment, GST_FORMAT_TIME);
+            forgetQos(self);
             GST_DEBUG_OBJECT(self, "flushed: frames count again");
             return gst_pad_push_event(self->srcpad, event);
         case GST_EVENT_EOS:
@@ -433,11 +489,18 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
 }
 
 gboolean srcEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
-    // Every frame is drawn, however late: the fire of a frame depends on all
-    // the frames before it, so none can be skipped.
+    // Downstream's lateness decides which frames go out; the event goes on
+    // upstream, as from any of GStreamer's visualisers.
     if (GST_EVENT_TYPE(event) == GST_EVENT_QOS) {
-        gst_event_unref(event);
-        return TRUE;
+        GstBrandolis* self = GST_BRANDOLIS(parent);
+        GstClockTimeDiff diff = 0;
+        GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+        gst_event_parse_qos(event, nullptr, nullptr, &diff, &timestamp);
+        GST_OBJECT_LOCK(self);
+        self->qosTimestamp = timestamp;
+        self->qosDiff = diff;
+        GST_OBJECT_UNLOCK(self);
+        GST_LOG_OBJECT(self, "QoS: %" G_GINT64_FORMAT " ns late at %" GST_TIME_FORMAT, diff, GST_TIME_ARGS(timestamp));
     }
     return gst_pad_event_default(pad, parent, event);
 }
@@ -504,6 +567,8 @@ bool startStream(GstBrandolis* self) {
     // A settings file named before the start applies to the first frame.
     GST_OBJECT_LOCK(self);
     self->settingsChanged = self->settings != nullptr;
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
     self->stream = stream.release();
     GST_OBJECT_UNLOCK(self);
     GST_INFO_OBJECT(self, "module %s loaded", path.c_str());
