@@ -41,8 +41,8 @@ struct Stream {
     int64_t reverseNext = -1;    // the next frame of reverse playback, counting down; -1 for none
     bool discont = true;
     uint64_t framesOut = 0;
-    // Frames pushed and frames left out as too late since the element started,
-    // as its QoS messages tell them.
+    // Frames pushed and frames left out as too late since the element started
+    // or the last flush, as its QoS messages tell them.
     uint64_t framesPushed = 0;
     uint64_t framesDropped = 0;
 };
@@ -460,6 +460,8 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             resetTiming(stream);
             gst_segment_init(&stream.segment, GST_FORMAT_TIME);
             forgetQos(self);
+            stream.framesPushed = 0;
+            stream.framesDropped = 0;
             GST_DEBUG_OBJECT(self, "flushed: frames count again");
             return gst_pad_push_event(self->srcpad, event);
         case GST_EVENT_EOS:

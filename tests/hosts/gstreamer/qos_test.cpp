@@ -152,6 +152,34 @@ TEST_P(Qos, LateFramesAreLeftOutAndTheFireGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Reports, Qos, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lateness measured before a flushing seek says nothing of the frames after
+// it, whose running times start again.
+TEST(QosSeek, AFlushForgetsTheLateness) {
+    ScratchDirectory scratch;
+    const std::string audio = writeSignal(scratch, "audio.wav", kRate, 2, 2 * kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    Pipeline pipeline(fileToElement(audio, picture(48, 32, kFps)));
+    QosMessages qos;
+    watchQos(pipeline, qos);
+    Catch& caught = pipeline.catchFrames("out");
+    ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    // Ten seconds late: without the flush, every frame to come.
+    GstElement* sink = pipeline.byName("out");
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    ASSERT_TRUE(gst_pad_push_event(pad, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 10 * GST_SECOND, 0)));
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    ASSERT_TRUE(gst_element_seek_simple(pipeline.element(), GST_FORMAT_TIME,
+                                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        GST_SECOND));
+    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    size_t firstAfter = 0;
+    while (firstAfter < caught.frames.size() && caught.frames[firstAfter].pts < GST_SECOND) ++firstAfter;
+    ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
+    EXPECT_EQ(caught.frames.size() - firstAfter, 25u);
+    EXPECT_EQ(qos.count.load(), 0);
+}
+
 // A sink that takes longer than a frame over each one, on the pipeline's
 // clock: the element leaves frames out rather than hold up the audio, and
 // every frame it pushes keeps its time.
