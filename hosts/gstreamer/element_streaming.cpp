@@ -181,13 +181,25 @@ void applyChangedSettings(GstBrandolis* self, Stream& stream) {
     if (named || (!path.empty() && stream.fire->settingsFileChanged())) applySettings(self, stream, path);
 }
 
+// The picture's size in square pixels as it is shown: pixels wider than
+// tall stand for fewer rows, narrower ones for fewer columns, so that the
+// module's cells, stretched over the picture, show square.
+host::AreaSize squareSize(const GstVideoInfo& info) {
+    host::AreaSize size{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
+    const int n = GST_VIDEO_INFO_PAR_N(&info);
+    const int d = GST_VIDEO_INFO_PAR_D(&info);
+    if (n > d) size.height = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.height, d, n)));
+    if (n < d && n > 0) size.width = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.width, n, d)));
+    return size;
+}
+
 // The area the module draws for the negotiated picture at the scale asked for
 // now; the automatic scale where none is.
 host::AreaSize moduleArea(GstBrandolis* self, const Stream& stream) {
     GST_OBJECT_LOCK(self);
     const int32_t asked = self->scale;
     GST_OBJECT_UNLOCK(self);
-    const host::AreaSize size{GST_VIDEO_INFO_WIDTH(&stream.video.info), GST_VIDEO_INFO_HEIGHT(&stream.video.info)};
+    const host::AreaSize size = squareSize(stream.video.info);
     return host::moduleArea(size, asked > 0 ? asked : host::automaticScale(size));
 }
 

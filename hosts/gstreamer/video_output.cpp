@@ -20,8 +20,8 @@ namespace {
 
 // Every size offered can be drawn: no side above 8192 and no more pixels
 // than 7680×4320 (8192 × 4050 is exactly as many), landscape or portrait.
-// Any pixel-aspect-ratio: the fire is drawn pixel for pixel whatever shape
-// the pixels have, and the caps chosen say which.
+// Any pixel-aspect-ratio: the caps chosen say which, and the fire is drawn
+// for it, in cells that show square.
 #define BRANDOLIS_VIDEO_CAPS(width, height)                                                       \
     "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width " ], " \
     "height = (int) [ 1, " height " ], framerate = (fraction) [ 1/1, 240/1 ], "                    \

@@ -4,6 +4,7 @@
 // full height whatever the picture's size.
 #include "gst_test_support.h"
 #include "hosts/common/area_scale.h"
+#include "hosts/common/smooth_scale.h"
 #include "test_audio.h"
 
 namespace brandolis::gst::testing {
@@ -63,6 +64,45 @@ TEST_P(Scale, FramesAreRendersAtTheSameScale) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, Scale, ::testing::ValuesIn(kScales),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pixels that are not square: the module draws the picture as it is shown,
+// in square cells, and the area is stretched over the picture's pixels.
+TEST(ScaleProperty, CellsShowSquareWhateverThePixelAspectRatio) {
+    struct Case {
+        const char* par;
+        int width;
+        int height;
+        int scale;
+        int areaWidth;  // the picture shown in square pixels, divided by the scale
+        int areaHeight;
+    } cases[] = {
+        {"2/1", 64, 48, 1, 64, 24},  // wide pixels: half as many rows
+        {"1/2", 64, 48, 1, 32, 48},  // narrow ones: half as many columns
+        {"4/3", 96, 72, 2, 48, 27},  // 96x54 shown square, halved
+    };
+    ScratchDirectory scratch;
+    constexpr int kRate = 44100;
+    constexpr int kFps = 25;
+    const int64_t audioFrames = kRate * 3 / 10;
+    const std::string audio = writeSignal(scratch, "audio.wav", kRate, 2, audioFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const size_t count = framesFor(audioFrames, kRate, kFps);
+    for (const Case& c : cases) {
+        std::vector<Frame> expected =
+            renderedFrames(scratch, audio, c.areaWidth, c.areaHeight, kFps, static_cast<int>(count));
+        for (Frame& frame : expected) {
+            std::vector<uint32_t> stretched(static_cast<size_t>(c.width) * c.height);
+            host::scaleSmoothly(frame.pixels.data(), frame.width, frame.height, frame.width, stretched.data(), c.width,
+                                c.height, c.width);
+            frame = Frame{GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE, c.width, c.height, 4 * c.width, stretched};
+        }
+        Pipeline pipeline(fileToElement(audio, picture(c.width, c.height, kFps) + ",pixel-aspect-ratio=" + c.par,
+                                        "scale=" + std::to_string(c.scale)));
+        const Catch& caught = pipeline.catchFrames("out");
+        ASSERT_TRUE(pipeline.run()) << c.par << ": " << joined(pipeline.errors);
+        ASSERT_EQ(caught.frames.size(), count) << c.par;
+        EXPECT_EQ(firstDifference(caught.frames, expected), -1) << c.par;
+    }
+}
 
 // The automatic scale is the hosts' shared rule, the one `play` uses.
 TEST(ScaleProperty, TheAutomaticScaleIsTheSharedRule) {
