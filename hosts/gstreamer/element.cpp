@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The element's type: its pads, its two properties and its states.
+// The element's type: its pads, its properties and its states.
 #include "hosts/gstreamer/element.h"
 
 #include <gst/audio/audio.h>
 
+#include "hosts/common/area_scale.h"
 #include "hosts/gstreamer/video_output.h"
 
 GST_DEBUG_CATEGORY(gst_brandolis_debug);
@@ -13,7 +14,7 @@ G_DEFINE_TYPE_WITH_CODE(GstBrandolis, gst_brandolis, GST_TYPE_ELEMENT,
 
 namespace {
 
-enum Property { PROP_0, PROP_MODULE, PROP_SETTINGS };
+enum Property { PROP_0, PROP_MODULE, PROP_SETTINGS, PROP_SCALE };
 
 GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
@@ -40,6 +41,7 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
             self->settings = g_value_dup_string(value);
             self->settingsChanged = TRUE;
             break;
+        case PROP_SCALE: self->scale = g_value_get_int(value); break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
@@ -52,6 +54,7 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
     switch (id) {
         case PROP_MODULE: g_value_set_string(value, self->module); break;
         case PROP_SETTINGS: g_value_set_string(value, self->settings); break;
+        case PROP_SCALE: g_value_set_int(value, self->scale); break;
         default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
     GST_OBJECT_UNLOCK(self);
@@ -100,13 +103,26 @@ static void gst_brandolis_class_init(GstBrandolisClass* klass) {
         objectClass, PROP_SETTINGS,
         g_param_spec_string(
             "settings", "Settings file",
-            "Path of a settings file with the fire's colour: a [Brandolis] section with Red(0-255), Green(0-255) "
-            "and Blue(0-255), all 0 for the red and orange fire. The element never writes the file: the module "
+            "Path of a settings file with the fire's colour: a [Brandolis] section with the keys Red(0-255), "
+            "Green(0-255) and Blue(0-255), each 0 to 255, all 0 for the red and orange fire; the range is part of "
+            "the key's name, so a line reads Red(0-255)=40 (not Red=40). The element never writes the file: the module "
             "loads a private copy of it before the next frame, and a new copy whenever the file changes. A value "
             "the module corrects (missing or out of range) is reported as a warning naming the key and the value "
             "found, and a file that cannot be used as a warning too, the fire keeping its colours. Unset: a "
             "private file of three zeros, as brandolis render uses, so that the same audio gives the same fire",
             nullptr, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
+    g_object_class_install_property(
+        objectClass, PROP_SCALE,
+        g_param_spec_int(
+            "scale", "Scale",
+            "The module draws an area of the picture's size divided by this (each side rounded down), scaled up "
+            "smoothly to the picture, as brandolis render --scale does. The flames are as many of the module's rows "
+            "high at any size, so a larger scale gives taller flames and less work. 0: the smallest scale that "
+            "brings the area to 320x240's pixels or fewer (1 up to that size, 6 at 1920x1080), so the fire fills "
+            "the picture as brandolis play shows it; 1 draws every pixel. A change applies from the next frame, "
+            "as a new fire",
+            0, brandolis::host::kMaxScale, 0,
+            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING)));
 
     gst_element_class_set_static_metadata(
         elementClass, "Brandolis fire", "Visualization",
@@ -125,7 +141,10 @@ static void gst_brandolis_init(GstBrandolis* self) {
     self->module = fallback.empty() ? nullptr : g_strdup(fallback.c_str());
     self->settings = nullptr;
     self->settingsChanged = FALSE;
+    self->scale = 0;
     self->latencyRate = 0;
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
     self->stream = nullptr;
     brandolis::gst::initPads(self);
 }

@@ -29,9 +29,19 @@ struct _GstBrandolis {
     gchar* module;
     gchar* settings;
     gboolean settingsChanged;
+    // How many times smaller than the picture the module's area is, 1 to 16;
+    // 0 for the scale that gives the fire its full depth at any size.
+    gint scale;
     // The audio's sample rate for the latency query, answered on any thread;
     // 0 until the audio's caps are known.
     gint latencyRate;
+    // What downstream's last QoS event said, for the streaming thread to
+    // judge the frames by: the running time of the frame it measured and how
+    // late that frame was (negative: early). qosTimestamp is
+    // GST_CLOCK_TIME_NONE until an event comes, and again after a flush or a
+    // new segment.
+    GstClockTime qosTimestamp;
+    GstClockTimeDiff qosDiff;
 
     // Everything the streaming thread works with; made when the element
     // starts (READY to PAUSED) and gone when it stops.

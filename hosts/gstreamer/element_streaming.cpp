@@ -2,12 +2,16 @@
 // The element at work: audio buffers and events in, frames out, each frame
 // drawn as soon as the audio around its moment has arrived.
 #include <gst/audio/audio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <memory>
 
+#include "hosts/common/area_scale.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/gstreamer/audio_window.h"
@@ -28,6 +32,7 @@ struct Stream {
     ChannelFold fold;
     host::FrameClock clock;
     VideoOutput video;
+    host::AreaSize area{0, 0};  // the module's, for the frame drawn last
     bool audioKnown = false;
     GstAudioInfo audioInfo{};
     GstSegment segment{};
@@ -36,6 +41,10 @@ struct Stream {
     int64_t reverseNext = -1;    // the next frame of reverse playback, counting down; -1 for none
     bool discont = true;
     uint64_t framesOut = 0;
+    // Frames pushed and frames left out as too late since the element started
+    // or the last flush, as its QoS messages tell them.
+    uint64_t framesPushed = 0;
+    uint64_t framesDropped = 0;
 };
 
 namespace {
@@ -46,9 +55,60 @@ constexpr uint64_t kLongestSilentHole = GST_SECOND;
 
 Stream& streamOf(GstObject* parent) { return *GST_BRANDOLIS(parent)->stream; }
 
+enum class ModuleFileProblem { None, Missing, Unreadable };
+
+// What keeps the module file at path from being read, if anything: whatever
+// else went wrong lies in its contents.
+ModuleFileProblem moduleFileProblem(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? ModuleFileProblem::Missing
+                                                                                      : ModuleFileProblem::Unreadable;
+    if (!S_ISREG(status.st_mode) || access(path.c_str(), R_OK) != 0) return ModuleFileProblem::Unreadable;
+    return ModuleFileProblem::None;
+}
+
 bool reversed(const Stream& stream) { return stream.segment.rate < 0.0; }
 
 int32_t rateOf(const Stream& stream) { return GST_AUDIO_INFO_RATE(&stream.audioInfo); }
+
+// Downstream's lateness was measured on frames of another segment.
+void forgetQos(GstBrandolis* self) {
+    GST_OBJECT_LOCK(self);
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
+    GST_OBJECT_UNLOCK(self);
+}
+
+// Whether the frame at pts (its duration long) would reach downstream too
+// late to be shown, by the last QoS event. As GStreamer's visualisers judge
+// it: after a late frame the next one that can be shown lies twice the
+// lateness and a frame further on; after an early one, any frame may be.
+bool tooLate(GstBrandolis* self, const Stream& stream, uint64_t pts, uint64_t duration) {
+    GST_OBJECT_LOCK(self);
+    const GstClockTime timestamp = self->qosTimestamp;
+    const GstClockTimeDiff diff = self->qosDiff;
+    GST_OBJECT_UNLOCK(self);
+    if (!GST_CLOCK_TIME_IS_VALID(timestamp)) return false;
+    const GstClockTime running = gst_segment_to_running_time(&stream.segment, GST_FORMAT_TIME, pts);
+    if (!GST_CLOCK_TIME_IS_VALID(running)) return false;
+    const GstClockTimeDiff earliest = diff >= 0 ? GST_CLOCK_DIFF(0, timestamp) + 2 * diff + GST_CLOCK_DIFF(0, duration)
+                                                : GST_CLOCK_DIFF(0, timestamp) + diff;
+    return GST_CLOCK_DIFF(0, running + duration) <= earliest;
+}
+
+// Tells the application of a frame left out, as elements that drop late
+// frames do.
+void postDropped(GstBrandolis* self, const Stream& stream, uint64_t pts, uint64_t duration) {
+    const GstClockTime running = gst_segment_to_running_time(&stream.segment, GST_FORMAT_TIME, pts);
+    const GstClockTime streamTime = gst_segment_to_stream_time(&stream.segment, GST_FORMAT_TIME, pts);
+    GST_OBJECT_LOCK(self);
+    const GstClockTimeDiff jitter = self->qosDiff;
+    GST_OBJECT_UNLOCK(self);
+    GstMessage* message = gst_message_new_qos(GST_OBJECT(self), FALSE, running, streamTime, pts, duration);
+    gst_message_set_qos_values(message, jitter, 1.0, 1000000);
+    gst_message_set_qos_stats(message, GST_FORMAT_BUFFERS, stream.framesPushed, stream.framesDropped);
+    gst_element_post_message(GST_ELEMENT(self), message);
+}
 
 // From the next audio on, frames count from 0 again, at that audio's time.
 void resetTiming(Stream& stream) {
@@ -121,6 +181,28 @@ void applyChangedSettings(GstBrandolis* self, Stream& stream) {
     if (named || (!path.empty() && stream.fire->settingsFileChanged())) applySettings(self, stream, path);
 }
 
+// The picture's size in square pixels as it is shown: pixels wider than
+// tall stand for fewer rows, narrower ones for fewer columns, so that the
+// module's cells, stretched over the picture, show square.
+host::AreaSize squareSize(const GstVideoInfo& info) {
+    host::AreaSize size{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
+    const int n = GST_VIDEO_INFO_PAR_N(&info);
+    const int d = GST_VIDEO_INFO_PAR_D(&info);
+    if (n > d) size.height = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.height, d, n)));
+    if (n < d && n > 0) size.width = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.width, n, d)));
+    return size;
+}
+
+// The area the module draws for the negotiated picture at the scale asked for
+// now; the automatic scale where none is.
+host::AreaSize moduleArea(GstBrandolis* self, const Stream& stream) {
+    GST_OBJECT_LOCK(self);
+    const int32_t asked = self->scale;
+    GST_OBJECT_UNLOCK(self);
+    const host::AreaSize size = squareSize(stream.video.info);
+    return host::moduleArea(size, asked > 0 ? asked : host::automaticScale(size));
+}
+
 // Draws frame k of the count from the audio around centre and pushes it.
 GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
                         const std::function<void(int64_t centre, host::Levels&, host::Levels&)>& levels) {
@@ -136,15 +218,30 @@ GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
     host::Levels first{};
     host::Levels second{};
     levels(clock.centreOf(k), first, second);
-    const std::vector<uint32_t>& picture = stream.fire->draw(first, second, GST_VIDEO_INFO_WIDTH(&stream.video.info),
-                                                             GST_VIDEO_INFO_HEIGHT(&stream.video.info));
+    const host::AreaSize area = moduleArea(self, stream);
+    if (area.width != stream.area.width || area.height != stream.area.height) {
+        GST_DEBUG_OBJECT(self, "the module draws %dx%d", area.width, area.height);
+        stream.area = area;
+    }
+    // Each frame of the fire grows from the one before, so every frame is
+    // drawn; one downstream could only show too late is neither scaled nor
+    // pushed, which is most of the work at a large size.
+    const std::vector<uint32_t>& picture = stream.fire->draw(first, second, area.width, area.height);
+    const uint64_t time = clock.timeOf(k);
+    const uint64_t duration = clock.timeOf(k + 1) - time;
+    if (tooLate(self, stream, time, duration)) {
+        ++stream.framesDropped;
+        GST_DEBUG_OBJECT(self, "QoS: the frame at %" GST_TIME_FORMAT " would be late: left out", GST_TIME_ARGS(time));
+        postDropped(self, stream, time, duration);
+        return GST_FLOW_OK;
+    }
+    ++stream.framesPushed;
     GstBuffer* buffer = nullptr;
-    const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), &buffer);
+    const GstFlowReturn flow = pictureBuffer(stream.video, picture.data(), area.width, area.height, &buffer);
     if (flow != GST_FLOW_OK) return flow;
 
-    const uint64_t time = clock.timeOf(k);
     GST_BUFFER_PTS(buffer) = time;
-    GST_BUFFER_DURATION(buffer) = clock.timeOf(k + 1) - time;
+    GST_BUFFER_DURATION(buffer) = duration;
     GST_BUFFER_OFFSET(buffer) = stream.framesOut;
     GST_BUFFER_OFFSET_END(buffer) = stream.framesOut + 1;
     if (stream.discont) {
@@ -365,6 +462,7 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             // playlist, say) finishes the frames of the audio so far.
             finishAndReset(self, stream);
             stream.segment = segment;
+            forgetQos(self);
             GST_DEBUG_OBJECT(self, "new segment from %" GST_TIME_FORMAT " at rate %g: frames count again",
                              GST_TIME_ARGS(segment.start), segment.rate);
             return gst_pad_push_event(self->srcpad, event);
@@ -373,6 +471,9 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             // After a flushing seek the frames count from the new position.
             resetTiming(stream);
             gst_segment_init(&stream.segment, GST_FORMAT_TIME);
+            forgetQos(self);
+            stream.framesPushed = 0;
+            stream.framesDropped = 0;
             GST_DEBUG_OBJECT(self, "flushed: frames count again");
             return gst_pad_push_event(self->srcpad, event);
         case GST_EVENT_EOS:
@@ -402,11 +503,18 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
 }
 
 gboolean srcEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
-    // Every frame is drawn, however late: the fire of a frame depends on all
-    // the frames before it, so none can be skipped.
+    // Downstream's lateness decides which frames go out; the event goes on
+    // upstream, as from any of GStreamer's visualisers.
     if (GST_EVENT_TYPE(event) == GST_EVENT_QOS) {
-        gst_event_unref(event);
-        return TRUE;
+        GstBrandolis* self = GST_BRANDOLIS(parent);
+        GstClockTimeDiff diff = 0;
+        GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+        gst_event_parse_qos(event, nullptr, nullptr, &diff, &timestamp);
+        GST_OBJECT_LOCK(self);
+        self->qosTimestamp = timestamp;
+        self->qosDiff = diff;
+        GST_OBJECT_UNLOCK(self);
+        GST_LOG_OBJECT(self, "QoS: %" G_GINT64_FORMAT " ns late at %" GST_TIME_FORMAT, diff, GST_TIME_ARGS(timestamp));
     }
     return gst_pad_event_default(pad, parent, event);
 }
@@ -446,7 +554,7 @@ void initPads(GstBrandolis* self) {
 bool startStream(GstBrandolis* self) {
     const std::string path = moduleProperty(self);
     if (path.empty()) {
-        GST_ELEMENT_ERROR(self, LIBRARY, INIT,
+        GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
                           ("no brandolis.so found beside this plugin; name one with the module property"), (nullptr));
         return false;
     }
@@ -454,13 +562,27 @@ bool startStream(GstBrandolis* self) {
     try {
         stream->fire = std::make_unique<ElementFire>(path);
     } catch (const std::exception& error) {
-        GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s", error.what()), (nullptr));
+        // Applications tell a file that is not there, or cannot be read, from
+        // one that is no module by the error's domain, as for any file.
+        switch (moduleFileProblem(path)) {
+            case ModuleFileProblem::Missing:
+                GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error.what()), (nullptr));
+                break;
+            case ModuleFileProblem::Unreadable:
+                GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.what()), (nullptr));
+                break;
+            case ModuleFileProblem::None:
+                GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s", error.what()), (nullptr));
+                break;
+        }
         return false;
     }
     gst_segment_init(&stream->segment, GST_FORMAT_TIME);
     // A settings file named before the start applies to the first frame.
     GST_OBJECT_LOCK(self);
     self->settingsChanged = self->settings != nullptr;
+    self->qosTimestamp = GST_CLOCK_TIME_NONE;
+    self->qosDiff = 0;
     self->stream = stream.release();
     GST_OBJECT_UNLOCK(self);
     GST_INFO_OBJECT(self, "module %s loaded", path.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hosts/common/picture_limits.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::gst {
 
@@ -19,10 +20,12 @@ namespace {
 
 // Every size offered can be drawn: no side above 8192 and no more pixels
 // than 7680×4320 (8192 × 4050 is exactly as many), landscape or portrait.
+// Any pixel-aspect-ratio: the caps chosen say which, and the fire is drawn
+// for it, in cells that show square.
 #define BRANDOLIS_VIDEO_CAPS(width, height)                                                       \
     "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width " ], " \
     "height = (int) [ 1, " height " ], framerate = (fraction) [ 1/1, 240/1 ], "                    \
-    "pixel-aspect-ratio = (fraction) 1/1"
+    "pixel-aspect-ratio = (fraction) [ 1/2147483647, 2147483647/1 ]"
 
 GstStaticCaps templateCaps =
     GST_STATIC_CAPS(BRANDOLIS_VIDEO_CAPS("7680", "4320") "; " BRANDOLIS_VIDEO_CAPS("4320", "7680") "; "
@@ -50,6 +53,8 @@ GstCaps* chooseCaps(GstPad* src) {
         gst_structure_fixate_field_nearest_int(structure, "width", kDefaultWidth);
         gst_structure_fixate_field_nearest_int(structure, "height", kDefaultHeight);
         gst_structure_fixate_field_nearest_fraction(structure, "framerate", kDefaultFps, 1);
+        // Square pixels unless downstream asks for others.
+        gst_structure_fixate_field_nearest_fraction(structure, "pixel-aspect-ratio", 1, 1);
         caps = gst_caps_fixate(caps);
         if (drawable(caps))
             chosen = caps;
@@ -134,7 +139,8 @@ std::string negotiateVideo(GstPad* src, VideoOutput& output) {
     return {};
 }
 
-GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, GstBuffer** buffer) {
+GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, int32_t areaWidth, int32_t areaHeight,
+                            GstBuffer** buffer) {
     const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(output.pool, buffer, nullptr);
     if (flow != GST_FLOW_OK) return flow;
     GstVideoFrame frame;
@@ -147,9 +153,21 @@ GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, GstBuf
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&output.info);
     auto* rows = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride, picture + static_cast<size_t>(row) * width,
-                    static_cast<size_t>(width) * 4);
+    const bool scaled = areaWidth != width || areaHeight != height;
+    if (scaled && stride % 4 == 0) {
+        // The buffer's rows are whole pixels apart: scaled straight into it.
+        host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, reinterpret_cast<uint32_t*>(rows), width,
+                            height, stride / 4);
+    } else {
+        if (scaled) {
+            output.scaled.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, output.scaled.data(), width, height, width);
+            picture = output.scaled.data();
+        }
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride, picture + static_cast<size_t>(row) * width,
+                        static_cast<size_t>(width) * 4);
+    }
     gst_video_frame_unmap(&frame);
     return GST_FLOW_OK;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brandolis::gst {
 
@@ -23,6 +24,8 @@ struct VideoOutput {
     GstVideoInfo info{};
     GstBufferPool* pool = nullptr;
     bool negotiated = false;
+    // The scaled picture, where the buffer's rows are not whole pixels apart.
+    std::vector<uint32_t> scaled;
 };
 
 // Picks the caps (downstream's choice, else 320×240 at 25/1), sets them on
@@ -31,9 +34,11 @@ struct VideoOutput {
 // why it failed, or empty.
 std::string negotiateVideo(GstPad* src, VideoOutput& output);
 
-// A buffer from the pool holding the picture (width × height pixels, rows
-// width apart), copied row by row into the buffer's own stride.
-GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, GstBuffer** buffer);
+// A buffer from the pool holding the picture (areaWidth × areaHeight pixels,
+// rows areaWidth apart): copied row by row into the buffer's own stride when
+// it has the negotiated size, otherwise scaled smoothly up to it.
+GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, int32_t areaWidth, int32_t areaHeight,
+                            GstBuffer** buffer);
 
 // Lets go of the pool; the next frame negotiates again.
 void releaseVideo(VideoOutput& output);

@@ -73,13 +73,9 @@ bool openPlayback(LiveAudio& live) {
     return true;
 }
 
-void closeRetiredCapture(LiveAudio& live) {
-    if (live.retired != 0) SDL_CloseAudioDevice(live.retired);
-    live.retired = 0;
-}
-
 // Opens device (none: the default input) in place of the device open now,
-// which is retired; false, with the old device kept, when it cannot be had.
+// which is paused and closed off the picture's path; false, with the old
+// device kept, when it cannot be had.
 bool openCapture(LiveAudio& live, const std::optional<std::string>& device) {
     SDL_AudioSpec want{};
     want.freq = 48000;
@@ -99,8 +95,7 @@ bool openCapture(LiveAudio& live, const std::optional<std::string>& device) {
     // Paused, the old device's callback is done with the ring and never runs again.
     if (live.id != 0) {
         SDL_PauseAudioDevice(live.id, 1);
-        closeRetiredCapture(live);
-        live.retired = live.id;
+        live.closer->close(live.id);
     }
     live.id = id;
     live.have = have;
@@ -158,7 +153,9 @@ bool reconnect(LiveAudio& live) {
     if (live.watch) {
         if (!live.server.connected) return false;  // nothing to find until the server is back
         if (live.server.connections != live.serverConnections) {
-            // SDL's driver still talks to the server that went away.
+            // SDL's driver still talks to the server that went away. Its
+            // restart closes every device itself, so none may be left to the closer.
+            live.closer->waitForAll();
             if (live.id != 0) SDL_CloseAudioDevice(live.id);
             live.id = 0;
             if (!restartAudio(live.driver)) return false;
@@ -190,7 +187,6 @@ bool reconnect(LiveAudio& live) {
     }
     if (!openCapture(live, target)) return false;
     std::fprintf(stderr, "brandolis: listening again to %s\n", live.name.c_str());
-    closeRetiredCapture(live);
     return true;
 }
 
@@ -268,7 +264,6 @@ bool tendLiveAudio(LiveAudio& live, Uint64 nowMs) {
         return false;
     }
     std::fprintf(stderr, "brandolis: the default output changed; listening to %s\n", live.name.c_str());
-    closeRetiredCapture(live);
     return true;
 }
 
@@ -318,9 +313,10 @@ void liveLevels(LiveAudio& live, SpectrumAnalyser& analyser, Levels& first, Leve
 }
 
 void closeLiveAudio(LiveAudio& live) {
-    closeRetiredCapture(live);
-    if (live.id != 0) SDL_CloseAudioDevice(live.id);
+    // One close after another, as SDL's driver had them before.
+    live.closer->close(live.id);
     live.id = 0;
+    live.closer->waitForAll();
 }
 
 }  // namespace brandolis::host

@@ -8,11 +8,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "hosts/cli/audio/audio_devices.h"
 #include "hosts/cli/audio/audio_feed.h"
+#include "hosts/cli/audio/live_audio_closer.h"
 #include "hosts/cli/audio/sound_server_watch.h"
 #include "hosts/common/audio_analysis.h"
 
@@ -39,10 +41,10 @@ struct LiveAudio {
     int32_t delayMs = 0;
 
     SDL_AudioDeviceID id = 0;
-    // The capture that id replaced: paused at once, closed once the move has
-    // been told (a close waits for the device's thread, which may be waiting
-    // for sound that does not come).
-    SDL_AudioDeviceID retired = 0;
+    // Closes the captures id replaced, paused the moment the new one opened,
+    // on a thread of its own: a close waits for the device's thread, which
+    // may be waiting for sound that does not come.
+    std::unique_ptr<DeviceCloser> closer = std::make_unique<DeviceCloser>();
     SDL_AudioSpec have{};
     std::string openedName;  // the device open now, as SDL lists it
     std::string name;        // ... and as the user knows it

@@ -220,7 +220,7 @@ live_checks() { # SERVER
   quit_play Escape 2000
 
   say "$server: --capture with no name follows the default output"
-  start_play --capture --size 320x240
+  BRANDOLIS_PLAY_TRACE=$work/move-trace start_play --capture --size 320x240
   until_true 10 darker_than "$window" 0.004 || fail "$server: the fire is bright in silence ($last_brightness)"
   # follow_to WHAT LINE SINK... -- COMMAND...: with the burst already playing
   # into the SINKs while play hears silence, play must say LINE (an extended
@@ -228,9 +228,11 @@ live_checks() { # SERVER
   # second of COMMAND, and the fire must rise. A null sink's monitor hears
   # what plays into it some time late, for a new recording: 0.4 to 1.5 s,
   # measured with parec alone. A quick recording of each monitor keeps that
-  # to the shorter end; the fire is given two seconds.
+  # to the shorter end; the fire is given two seconds. The picture goes on
+  # through the move: from the last frame before COMMAND to the rise, no two
+  # frames of play's trace lie more than 250 ms apart.
   follow_to() {
-    local what=$1 line=$2 started moved risen bursts=()
+    local what=$1 line=$2 started moved risen gap traced bursts=()
     shift 2
     while [ "$1" != -- ]; do
       parec --latency-msec=10 --device="$1.monitor" >/dev/null &
@@ -244,6 +246,7 @@ live_checks() { # SERVER
     darker_than "$window" 0.004 || fail "$server: the fire is up before $what ($last_brightness)"
     local before
     before=$(wc -l <"$work/play.err")
+    traced=$(wc -l <"$work/move-trace")
     started=$(now_ms)
     "$@"
     said() { tail -n +$((before + 1)) "$work/play.err" | grep -qxE "$line"; }
@@ -252,10 +255,13 @@ live_checks() { # SERVER
     until_true 3 brighter_than "$window" 0.005 ||
       { cat "$work/play.err" >&2; fail "$server: the fire did not follow $what ($last_brightness)"; }
     risen=$(($(now_ms) - started))
+    gap=$(tail -n +"$((traced > 0 ? traced : 1))" "$work/move-trace" |
+      awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1 } END { printf "%d", gap }')
     kill "${bursts[@]}" 2>/dev/null || true
     wait "${bursts[@]}" 2>/dev/null || true
-    echo "  $what: play moved in $moved ms, the fire rose in $risen ms"
+    echo "  $what: play moved in $moved ms, the fire rose in $risen ms; frames at most $gap ms apart meanwhile"
     [ "$moved" -le 1000 ] || fail "$server: following $what took $moved ms"
+    [ "$gap" -le 250 ] || fail "$server: the picture stood still for $gap ms while following $what"
     [ "$risen" -le 2000 ] || fail "$server: the fire rose $risen ms after $what"
     until_true 10 darker_than "$window" 0.004 || fail "$server: the fire stayed up after the burst ($last_brightness)"
   }

@@ -50,6 +50,37 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AfterAScaler,
                                            ScaleCase{"past_every_side", 9000, 9000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Downstream's pixel-aspect-ratio, whatever it is, links; the caps say the
+// one the frames are drawn for, square when downstream leaves it free.
+TEST(Caps, AnyPixelAspectRatioLinks) {
+    struct Case {
+        const char* asked;  // after the element's size, or nothing
+        int numerator;
+        int denominator;
+    } cases[] = {{"", 1, 1}, {",pixel-aspect-ratio=4/3", 4, 3}, {",pixel-aspect-ratio=10/11", 10, 11},
+                 {",pixel-aspect-ratio=[1/2,2/1]", 1, 1}};
+    for (const Case& c : cases) {
+        Pipeline pipeline("audiotestsrc num-buffers=2 ! brandolis name=fire ! video/x-raw,width=64,height=48" +
+                          std::string(c.asked) + " ! fakesink name=out");
+        const Catch& caught = pipeline.catchFrames("out");
+        ASSERT_TRUE(pipeline.run()) << c.asked << ": " << joined(pipeline.errors);
+        EXPECT_FALSE(caught.frames.empty()) << c.asked;
+        GstElement* fire = pipeline.byName("fire");
+        GstPad* src = gst_element_get_static_pad(fire, "src");
+        GstCaps* caps = gst_pad_get_current_caps(src);
+        ASSERT_NE(caps, nullptr) << c.asked;
+        gint numerator = 0;
+        gint denominator = 0;
+        EXPECT_TRUE(gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "pixel-aspect-ratio", &numerator,
+                                               &denominator))
+            << c.asked;
+        EXPECT_EQ(std::make_pair(numerator, denominator), std::make_pair(c.numerator, c.denominator)) << c.asked;
+        gst_caps_unref(caps);
+        gst_object_unref(src);
+        gst_object_unref(fire);
+    }
+}
+
 // The source template offers the sizes the element can draw and none past
 // them: no side above 8192 and no more pixels than 7680×4320. Each size
 // offered runs.

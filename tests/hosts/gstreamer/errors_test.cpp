@@ -12,17 +12,40 @@ struct ModuleCase {
     const char* name;
     std::string path;  // "@" stands for the scratch directory
     const char* says;
+    // The error's domain and code, by which an application tells a file it
+    // could not find or read from one that is no module.
+    GQuark (*domain)();
+    gint code;
 };
 
 void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
 const ModuleCase kBadModules[] = {
-    {"missing", "@/none.so", "no such file"},
-    {"directory", "@", "not a regular file"},
-    {"not_a_library", "@/text.so", "not a loadable library"},
-    {"without_query", BRANDOLIS_FIXTURE_WITHOUT_QUERY, "a library, but not a Brandolis module (it has no QueryModule)"},
-    {"null_entries", BRANDOLIS_FIXTURE_NULL_ENTRIES, "its record has no drawFrame entry point"},
+    {"missing", "@/none.so", "no such file", gst_resource_error_quark, GST_RESOURCE_ERROR_NOT_FOUND},
+    {"missing_directory", "@/none/brandolis.so", "no such file", gst_resource_error_quark,
+     GST_RESOURCE_ERROR_NOT_FOUND},
+    {"directory", "@", "not a regular file", gst_resource_error_quark, GST_RESOURCE_ERROR_OPEN_READ},
+    {"not_a_library", "@/text.so", "not a loadable library", gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
+    {"without_query", BRANDOLIS_FIXTURE_WITHOUT_QUERY, "a library, but not a Brandolis module (it has no QueryModule)",
+     gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
+    {"null_entries", BRANDOLIS_FIXTURE_NULL_ENTRIES, "its record has no drawFrame entry point",
+     gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
 };
+
+// The domain and code of each error posted, seen as it is posted.
+struct PostedErrors {
+    std::vector<std::pair<GQuark, gint>> errors;
+};
+
+GstBusSyncReply notePostedError(GstBus*, GstMessage* message, gpointer data) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        static_cast<PostedErrors*>(data)->errors.emplace_back(error->domain, error->code);
+        g_error_free(error);
+    }
+    return GST_BUS_PASS;
+}
 
 class BadModule : public ::testing::TestWithParam<ModuleCase> {};
 
@@ -33,10 +56,17 @@ TEST_P(BadModule, StopsTheElementWithAClearError) {
     if (path[0] == '@') path = scratch.path().string() + path.substr(1);
     Pipeline pipeline("audiotestsrc num-buffers=10 ! audioconvert ! brandolis name=fire module=\"" + path +
                       "\" ! fakesink");
+    PostedErrors posted;
+    GstBus* bus = gst_element_get_bus(pipeline.element());
+    gst_bus_set_sync_handler(bus, notePostedError, &posted, nullptr);
+    gst_object_unref(bus);
     EXPECT_FALSE(pipeline.run());
     ASSERT_EQ(pipeline.errors.size(), 1u) << joined(pipeline.errors);
     EXPECT_NE(pipeline.errors[0].find("fire: module " + path + ": " + GetParam().says), std::string::npos)
         << pipeline.errors[0];
+    ASSERT_EQ(posted.errors.size(), 1u);
+    EXPECT_EQ(g_quark_to_string(posted.errors[0].first), g_quark_to_string(GetParam().domain()));
+    EXPECT_EQ(posted.errors[0].second, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, BadModule, ::testing::ValuesIn(kBadModules),
