@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -374,6 +375,74 @@ TEST(FireSource, EveryPropertyTakesEffectWhileItBurns) {
     EXPECT_EQ(levelSum(recorder.next(1).back()), 0);
     update(fire, {{"audio_source", Setting::Text, 0, "tune props"}});
     EXPECT_TRUE(recorder.waitFor(hearsAudio));
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The log lines of one source that hold text.
+std::vector<std::string> loggedFor(const std::string& source, const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : loggedMessages())
+        if (line.find("source '" + source + "'") != std::string::npos && line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+// The module writes its corrections back into the file it loads: the source
+// has it load a private copy, so the user's file keeps every byte, and OBS's
+// log names each value corrected, once; a change to the file is copied anew.
+TEST(FireSource, ASettingsFileIsOnlyReadAndEachCorrectionLogged) {
+    SourceRef tune(playTune("tune file", tuneFile(loud, "loud")));
+    const std::string path = scratchDir() + "/my colours.ini";
+    const std::string text = "; my fire\r\n[Brandolis]\r\nRed(0-255)=300\r\nGreen(0-255)=120\r\n";
+    writeText(path, text);
+    obs_data_t* settings = boundTo("tune file", 160, 120);
+    obs_data_set_string(settings, "colour_mode", "file");
+    obs_data_set_string(settings, "settings_file", path.c_str());
+    SourceRef fire(createFire("fire file", settings));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    recorder.next(30);
+    // Once more with every setting as it was: nothing is loaded again.
+    update(fire, {{"scale", Setting::Number, 1, nullptr}});
+    recorder.next(5);
+    EXPECT_EQ(fileText(path), text) << "the user's file was written";
+
+    const std::vector<std::string> corrected = loggedFor("fire file", "the module corrected");
+    struct Case {
+        const char* value;
+        size_t lines;
+    };
+    for (const Case c : {Case{"Red(0-255)=300", 1}, Case{"Blue(0-255) missing", 1}, Case{"Green", 0}}) {
+        size_t lines = 0;
+        for (const std::string& line : corrected) lines += line.find(c.value) != std::string::npos;
+        EXPECT_EQ(lines, c.lines) << c.value;
+    }
+    ASSERT_EQ(corrected.size(), 2u);
+    EXPECT_NE(corrected[0].find("settings file " + path + ": "), std::string::npos) << corrected[0];
+
+    // The file changed by the user: green from the next frames on, and still
+    // never written.
+    const std::string green = "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=255\nBlue(0-255)=0\n; now green\n";
+    writeText(path, green);
+    EXPECT_TRUE(recorder.waitFor([](const DrawnFrame& f) {
+        double red = 0, greens = 0;
+        for (uint32_t w : f.picture) {
+            red += (w >> 16) & 0xFF;
+            greens += (w >> 8) & 0xFF;
+        }
+        return greens > 10 * red && greens > 0;
+    })) << "the changed file was not loaded";
+    EXPECT_EQ(fileText(path), green);
+    EXPECT_EQ(loggedFor("fire file", "the module corrected").size(), 2u);
 }
 
 // A long run with everything changing, for the sanitizers to watch.
