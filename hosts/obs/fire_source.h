@@ -27,7 +27,21 @@
 namespace brandolis::obs {
 
 inline constexpr const char* kSourceId = "brandolis_fire";
-inline constexpr const char* kDefaultAudioSource = "Desktop Audio";
+
+// OBS's own audio sources, found by the output channel that holds them: OBS
+// names them in the user's language ("Desktop Audio", "Desktop-Audio",
+// "Audio del escritorio") and makes a new one when the user turns the device
+// off and on again, but Desktop Audio is always channel 1 and Mic/Aux 3.
+struct ChannelChoice {
+    const char* setting;  // the value of the audio_source setting
+    uint32_t channel;
+    const char* text;  // the entry's locale key
+};
+inline constexpr ChannelChoice kChannelChoices[] = {
+    {"obs-channel:desktop-audio", 1, "DesktopAudioChannel"},
+    {"obs-channel:mic-aux", 3, "MicAuxChannel"},
+};
+inline constexpr const char* kDefaultAudioSource = kChannelChoices[0].setting;
 
 // What the settings ask for.
 struct SourceConfig {
@@ -42,10 +56,15 @@ struct SourceConfig {
 struct FireSource {
     obs_source_t* self = nullptr;
 
-    // The audio source followed by name.
+    // The audio source followed, by name or by output channel.
     std::mutex bindMutex;
-    std::string audioName;
+    std::string audioName;          // the audio_source setting
+    uint32_t audioChannel = 0;      // the output channel it follows; 0: the source named audioName
     obs_source_t* bound = nullptr;  // the source whose audio we capture, or null
+    bool waiting = false;           // unbound, and the log has said so
+    // OBS emptied its program channel: it is quitting or changing scene
+    // collections, and the sources that go now do not go for good.
+    bool programCleared = false;
     AudioRing ring;
 
     // The fire.
@@ -75,7 +94,7 @@ obs_source_info fireSourceInfo();
 // The module installed with this plugin.
 const std::string& defaultModule();
 
-// Following the audio source by name (audio_follow.cpp).
+// Following the audio source (audio_follow.cpp).
 void startFollowing(FireSource& source);
 void stopFollowing(FireSource& source);
 void followAudioSource(FireSource& source, const std::string& name);

@@ -96,6 +96,8 @@ obs_properties_t* sourceProperties(void* data) {
 
     obs_property_t* audio = obs_properties_add_list(props, "audio_source", obs_module_text("AudioSource"),
                                                     OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    for (const ChannelChoice& choice : kChannelChoices)
+        obs_property_list_add_string(audio, obs_module_text(choice.text), choice.setting);
     std::pair<obs_property_t*, FireSource*> context{audio, &source};
     obs_enum_sources(listAudioSource, &context);
     std::string chosen;

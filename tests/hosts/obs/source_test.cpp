@@ -245,6 +245,90 @@ TEST(FireSource, FollowsItsAudioSourceByNameThroughCreationRenameAndRemoval) {
     EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "did not find its audio source added back";
 }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The log lines of one source that hold text.
+std::vector<std::string> loggedFor(const std::string& source, const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : loggedMessages())
+        if (line.find("source '" + source + "'") != std::string::npos && line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+void playFile(obs_source_t* media, const std::string& file) {
+    obs_data_t* settings = obs_data_create();
+    obs_data_set_string(settings, "local_file", file.c_str());
+    obs_source_update(media, settings);
+    obs_data_release(settings);
+}
+
+bool hearsSilence(const DrawnFrame& frame) { return frame.channels > 0 && levelSum(frame) == 0; }
+bool hearsNothing(const DrawnFrame& frame) { return frame.channels == 0; }
+
+// OBS names its own audio sources in the user's language and makes new ones
+// when the user turns a device off and on: a fire follows output channel 1
+// (Desktop Audio, its default) or 3 (Mic/Aux) whatever holds it, through a
+// change of device (the same source, made to play something else), a new
+// source put there and a rename, and waits while the channel is empty.
+TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
+    struct Case {
+        const char* setting;  // null: the fire left at its defaults
+        uint32_t channel;
+        const char* name;
+        const char* recreated;
+    };
+    for (const Case c : {Case{nullptr, 1, "Desktop-Audio", "Audio del escritorio"},
+                         Case{"obs-channel:mic-aux", 3, "Mikrofon/AUX", "マイク"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string fireName = std::string("fire of ") + c.name;
+        SourceRef first(playTune(c.name, tuneFile(loud, "loud")));
+        obs_set_output_source(c.channel, first);
+        SourceRef fire(createFire(fireName, c.setting ? settingsOf({{"audio_source", Setting::Text, 0, c.setting}})
+                                                      : obs_data_create()));
+        {
+            FrameRecorder recorder(fire);
+            ASSERT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear channel " << c.channel;
+        }
+        {
+            FrameRecorder recorder(fire);
+            playFile(first, tuneFile(silent, "silent"));
+            EXPECT_TRUE(recorder.waitFor(hearsSilence)) << "does not hear its source's new device";
+        }
+        {
+            FrameRecorder recorder(fire);
+            SourceRef second(playTune(c.recreated, tuneFile(loud, "loud")));
+            obs_set_output_source(c.channel, second);
+            first.release();
+            EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear the new source in channel " << c.channel;
+            EXPECT_EQ(loggedFor(fireName, std::string("listens to '") + c.recreated + "', OBS's output channel " +
+                                              std::to_string(c.channel))
+                          .size(),
+                      1u);
+            obs_source_set_name(second, "renamed by hand");
+            obs_data_t* settings = obs_source_get_settings(fire);
+            EXPECT_STREQ(obs_data_get_string(settings, "audio_source"),
+                         c.setting ? c.setting : "obs-channel:desktop-audio");
+            obs_data_release(settings);
+            obs_set_output_source(c.channel, nullptr);
+        }
+        FrameRecorder recorder(fire);
+        EXPECT_TRUE(recorder.waitFor(hearsNothing)) << "still hears an emptied channel";
+        EXPECT_EQ(loggedFor(fireName, "OBS's output channel " + std::to_string(c.channel) +
+                                          " is empty; waiting for it to come back")
+                      .size(),
+                  1u);
+    }
+}
+
 TEST(FireSource, HearsTheAudioSourceAtItsVolumeAndNotWhenMuted) {
     SourceRef tune(playTune("tune volume", tuneFile(loud, "loud")));
     SourceRef fire(createFire("fire volume", boundTo("tune volume", 64, 48)));
@@ -375,25 +459,6 @@ TEST(FireSource, EveryPropertyTakesEffectWhileItBurns) {
     EXPECT_EQ(levelSum(recorder.next(1).back()), 0);
     update(fire, {{"audio_source", Setting::Text, 0, "tune props"}});
     EXPECT_TRUE(recorder.waitFor(hearsAudio));
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// The log lines of one source that hold text.
-std::vector<std::string> loggedFor(const std::string& source, const std::string& text) {
-    std::vector<std::string> found;
-    for (const std::string& line : loggedMessages())
-        if (line.find("source '" + source + "'") != std::string::npos && line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
 }
 
 // The module writes its corrections back into the file it loads: the source
