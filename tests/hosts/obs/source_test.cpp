@@ -329,6 +329,49 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
     }
 }
 
+// OBS's log tells once that a fire waits for its source, and that a source
+// went while OBS runs; when OBS quits (or changes scene collections) it
+// empties its channels, program first, and removes every source, and the
+// fires say nothing of the sources that go with them.
+TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
+    SourceRef nowhere(createFire("fire nowhere", boundTo("tune nowhere", 64, 48)));
+    for (int round = 0; round < 3; ++round)
+        update(nowhere, {{"audio_source", Setting::Text, 0, "tune nowhere"}, {"scale", Setting::Number, round, nullptr}});
+    EXPECT_EQ(loggedFor("fire nowhere", "waiting for 'tune nowhere', which OBS does not have").size(), 1u);
+
+    obs_scene_t* scene = obs_scene_create("quit scene");
+    obs_set_output_source(0, obs_scene_get_source(scene));
+    SourceRef gone(playTune("tune going", tuneFile(loud, "loud")));
+    SourceRef byName(playTune("tune quit", tuneFile(loud, "loud")));
+    SourceRef desktop(playTune("Desktop-Audio quit", tuneFile(loud, "loud")));
+    obs_set_output_source(1, desktop);
+    SourceRef goneFire(createFire("fire going", boundTo("tune going", 64, 48)));
+    SourceRef nameFire(createFire("fire quit by name", boundTo("tune quit", 64, 48)));
+    SourceRef channelFire(createFire("fire quit by channel", obs_data_create()));
+    for (obs_source_t* fire : {goneFire.source, nameFire.source, channelFire.source}) {
+        obs_scene_add(scene, fire);
+        FrameRecorder recorder(fire);
+        ASSERT_TRUE(recorder.waitFor(hearsAudio)) << obs_source_get_name(fire);
+    }
+    obs_source_remove(gone);
+    gone.release();
+    EXPECT_EQ(loggedFor("fire going", "'tune going' is gone; waiting for it to come back").size(), 1u);
+
+    // As OBS's window does it when it closes.
+    for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) obs_set_output_source(channel, nullptr);
+    auto remove = [](void*, obs_source_t* source) {
+        obs_source_remove(source);
+        return true;
+    };
+    obs_enum_scenes(remove, nullptr);
+    obs_enum_sources(remove, nullptr);
+    obs_scene_release(scene);
+    for (SourceRef* ref : {&desktop, &byName, &nowhere, &goneFire, &nameFire, &channelFire}) ref->release();
+    obs_wait_for_destroy_queue();
+    for (const char* fire : {"fire quit by name", "fire quit by channel", "fire nowhere"})
+        EXPECT_EQ(loggedFor(fire, "waiting for it to come back"), std::vector<std::string>{}) << fire;
+}
+
 TEST(FireSource, HearsTheAudioSourceAtItsVolumeAndNotWhenMuted) {
     SourceRef tune(playTune("tune volume", tuneFile(loud, "loud")));
     SourceRef fire(createFire("fire volume", boundTo("tune volume", 64, 48)));
