@@ -132,7 +132,7 @@ void tick(void* data, float) {
     const host::AreaSize area = sourceArea(source.config.picture, source.config.scale);
     const std::vector<uint32_t>& picture = source.fire->draw(first, second, area.width, area.height);
     source.shown.resize(picture.size());  // allocates only when the size grows
-    copyWithAlpha(picture.data(), source.shown.data(), static_cast<int64_t>(picture.size()), source.config.transparent);
+    copyWithAlpha(picture.data(), source.shown.data(), static_cast<int64_t>(picture.size()), source.config.alpha);
     source.shownArea = area;
     source.shownIsNew = true;
     announce(source, time, first, second);

@@ -50,7 +50,7 @@ struct SourceConfig {
     host::AreaSize picture{0, 0};
     int32_t scale = 0;  // 0: automatic
     ColourChoice colours;
-    bool transparent = true;
+    Alpha alpha = Alpha::Glow;  // how the picture lies over what is below
 };
 
 struct FireSource {

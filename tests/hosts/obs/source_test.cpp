@@ -170,19 +170,26 @@ TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
     FrameRecorder recorder(fire);
     ASSERT_TRUE(recorder.waitFor(hearsAudio));
 
+    // The program's video is what OBS records and streams, and what its
+    // preview shows. The fire's own colours hold no blue: where blue shows
+    // in its flames, the blue source below shows through them.
     struct Case {
+        const char* name;
         bool transparent;
+        const char* flames;
         uint32_t topPixel;  // what the black top of the fire shows
     };
-    for (const Case c : {Case{true, 0xFF0000FFu}, Case{false, 0xFF000000u}}) {
-        SCOPED_TRACE(c.transparent ? "transparent" : "opaque");
-        update(fire, {{"transparent", Setting::Flag, c.transparent, nullptr}});
+    for (const Case c : {Case{"glow", true, "glow", 0xFF0000FFu}, Case{"solid", true, "solid", 0xFF0000FFu},
+                         Case{"opaque", false, "solid", 0xFF000000u}}) {
+        SCOPED_TRACE(c.name);
+        const bool solid = std::string(c.flames) == "solid";
+        update(fire, {{"transparent", Setting::Flag, c.transparent, nullptr}, {"flames", Setting::Text, 0, c.flames}});
         const std::vector<DrawnFrame> drawn = recorder.next(30);
         ASSERT_FALSE(drawn.empty());
         const DrawnFrame& last = drawn.back();
-        // Alpha is the brightest channel, or opaque throughout.
         for (uint32_t w : last.picture) {
-            ASSERT_EQ(w >> 24, c.transparent ? brightness(w) : 0xFFu);
+            const uint32_t alpha = !c.transparent ? 0xFFu : solid ? std::min(brightness(w) * 4, 255u) : brightness(w);
+            ASSERT_EQ(w >> 24, alpha) << std::hex << w;
         }
         const std::vector<uint32_t> program = video.after(3);
         ASSERT_EQ(program.size(), size_t{kCanvasWidth} * kCanvasHeight);
@@ -190,9 +197,22 @@ TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
         // At the bottom the fire burns red over the blue.
         const uint32_t bottom = program[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
         EXPECT_GT((bottom >> 16) & 0xFF, 128u);
-        std::printf("%s: top %08x, bottom %08x, fire's own bottom pixel %08x\n",
-                    c.transparent ? "transparent" : "opaque", program[kCanvasWidth / 2], bottom,
-                    last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2]);
+        size_t lit = 0;
+        size_t seeThrough = 0;
+        for (uint32_t w : program) {
+            if (((w >> 16) & 0xFF) < 64) continue;
+            ++lit;
+            seeThrough += (w & 0xFF) > 0;
+        }
+        std::printf("%s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu let "
+                    "the blue through\n",
+                    c.name, program[kCanvasWidth / 2], bottom,
+                    last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit, seeThrough);
+        EXPECT_GT(lit, size_t{kCanvasWidth});
+        if (c.transparent && !solid)
+            EXPECT_GT(seeThrough, lit / 2);
+        else
+            EXPECT_EQ(seeThrough, 0u);
     }
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene);
@@ -553,6 +573,44 @@ TEST(FireSource, ASettingsFileIsOnlyReadAndEachCorrectionLogged) {
     EXPECT_EQ(loggedFor("fire file", "the module corrected").size(), 2u);
 }
 
+// The properties show what the chosen colour mode uses, and the choice of
+// flames with the transparent background only, as OBS's properties window
+// shows them: the settings applied through the modified callbacks.
+TEST(FireSource, PropertiesShowOnlyWhatTheChoicesUse) {
+    SourceRef fire(createFire("fire shown", obs_data_create()));
+    struct Case {
+        const char* mode;
+        bool transparent;
+        bool colour, file, flames;  // shown
+    };
+    for (const Case c : {Case{"fire", true, false, false, true}, Case{"colour", true, true, false, true},
+                         Case{"file", false, false, true, false}, Case{"fire", false, false, false, false}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.transparent ? ", transparent" : ", opaque"));
+        update(fire, {{"colour_mode", Setting::Text, 0, c.mode}, {"transparent", Setting::Flag, c.transparent, nullptr}});
+        obs_properties_t* props = obs_source_properties(fire);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "colour")), c.colour);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "settings_file")), c.file);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "flames")), c.flames);
+        // Changing the mode in the window shows the others at once.
+        obs_data_t* settings = obs_source_get_settings(fire);
+        obs_data_set_string(settings, "colour_mode", "colour");
+        EXPECT_TRUE(obs_property_modified(obs_properties_get(props, "colour_mode"), settings));
+        EXPECT_TRUE(obs_property_visible(obs_properties_get(props, "colour")));
+        EXPECT_FALSE(obs_property_visible(obs_properties_get(props, "settings_file")));
+        obs_data_release(settings);
+        obs_properties_destroy(props);
+    }
+    // OBS's own audio sources come first in the list, by their channel.
+    obs_properties_t* props = obs_source_properties(fire);
+    obs_property_t* audio = obs_properties_get(props, "audio_source");
+    ASSERT_GE(obs_property_list_item_count(audio), 2u);
+    EXPECT_STREQ(obs_property_list_item_string(audio, 0), "obs-channel:desktop-audio");
+    EXPECT_STREQ(obs_property_list_item_name(audio, 0), "Desktop Audio (OBS's own)");
+    EXPECT_STREQ(obs_property_list_item_string(audio, 1), "obs-channel:mic-aux");
+    EXPECT_STREQ(obs_property_list_item_name(audio, 1), "Mic/Aux (OBS's own)");
+    obs_properties_destroy(props);
+}
+
 // A long run with everything changing, for the sanitizers to watch.
 TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
     SourceRef tune(playTune("tune soak", tuneFile(bursts, "bursts")));
@@ -565,6 +623,7 @@ TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
         ++round;
         update(fire, {{"scale", Setting::Number, round % 3, nullptr},
                       {"transparent", Setting::Flag, round % 2, nullptr},
+                      {"flames", Setting::Text, 0, round % 3 == 0 ? "solid" : "glow"},
                       {"colour_mode", Setting::Text, 0, round % 4 == 0 ? "colour" : "fire"},
                       {"colour", Setting::Number, 0xFF000000 + round * 977, nullptr}});
         if (round % 5 == 0) obs_source_set_muted(tune, round % 10 == 0);
