@@ -31,9 +31,13 @@ void captureAudio(void* param, obs_source_t* from, const audio_data* audio, bool
                      audio->timestamp, os_gettime_ns(), gain);
 }
 
-// What the source follows, for the log: 'Music', or OBS's output channel 1.
+// What the source follows, for the log: 'Music', or OBS's Desktop Audio
+// (output channel 1).
 std::string followedText(const FireSource& source) {
     if (source.audioChannel == 0) return "'" + source.audioName + "'";
+    for (const ChannelChoice& choice : kChannelChoices)
+        if (choice.setting == source.audioName)
+            return std::string("OBS's ") + choice.logged + " (output channel " + std::to_string(choice.channel) + ")";
     return "OBS's output channel " + std::to_string(source.audioChannel);
 }
 
@@ -58,8 +62,8 @@ void attach(FireSource& source, obs_source_t* audioSource) {
         blog(LOG_INFO, "[brandolis] source '%s' listens to '%s'", obs_source_get_name(source.self),
              obs_source_get_name(audioSource));
     else
-        blog(LOG_INFO, "[brandolis] source '%s' listens to '%s', OBS's output channel %u",
-             obs_source_get_name(source.self), obs_source_get_name(audioSource), source.audioChannel);
+        blog(LOG_INFO, "[brandolis] source '%s' listens to '%s', %s", obs_source_get_name(source.self),
+             obs_source_get_name(audioSource), followedText(source).c_str());
 }
 
 // Under bindMutex. The source may be in the middle of being destroyed, so it

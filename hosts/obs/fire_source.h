@@ -36,10 +36,11 @@ struct ChannelChoice {
     const char* setting;  // the value of the audio_source setting
     uint32_t channel;
     const char* text;  // the entry's locale key
+    const char* logged;  // what OBS's log calls it
 };
 inline constexpr ChannelChoice kChannelChoices[] = {
-    {"obs-channel:desktop-audio", 1, "DesktopAudioChannel"},
-    {"obs-channel:mic-aux", 3, "MicAuxChannel"},
+    {"obs-channel:desktop-audio", 1, "DesktopAudioChannel", "Desktop Audio"},
+    {"obs-channel:mic-aux", 3, "MicAuxChannel", "Mic/Aux"},
 };
 inline constexpr const char* kDefaultAudioSource = kChannelChoices[0].setting;
 

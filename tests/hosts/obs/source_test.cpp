@@ -305,9 +305,11 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
         uint32_t channel;
         const char* name;
         const char* recreated;
+        const char* logged;  // what the log calls the channel
     };
-    for (const Case c : {Case{nullptr, 1, "Desktop-Audio", "Audio del escritorio"},
-                         Case{"obs-channel:mic-aux", 3, "Mikrofon/AUX", "マイク"}}) {
+    for (const Case c :
+         {Case{nullptr, 1, "Desktop-Audio", "Audio del escritorio", "OBS's Desktop Audio (output channel 1)"},
+          Case{"obs-channel:mic-aux", 3, "Mikrofon/AUX", "マイク", "OBS's Mic/Aux (output channel 3)"}}) {
         SCOPED_TRACE(c.name);
         const std::string fireName = std::string("fire of ") + c.name;
         SourceRef first(playTune(c.name, tuneFile(loud, "loud")));
@@ -329,10 +331,7 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
             obs_set_output_source(c.channel, second);
             first.release();
             EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear the new source in channel " << c.channel;
-            EXPECT_EQ(loggedFor(fireName, std::string("listens to '") + c.recreated + "', OBS's output channel " +
-                                              std::to_string(c.channel))
-                          .size(),
-                      1u);
+            EXPECT_EQ(loggedFor(fireName, std::string("listens to '") + c.recreated + "', " + c.logged).size(), 1u);
             obs_source_set_name(second, "renamed by hand");
             obs_data_t* settings = obs_source_get_settings(fire);
             EXPECT_STREQ(obs_data_get_string(settings, "audio_source"),
@@ -342,10 +341,7 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
         }
         FrameRecorder recorder(fire);
         EXPECT_TRUE(recorder.waitFor(hearsNothing)) << "still hears an emptied channel";
-        EXPECT_EQ(loggedFor(fireName, "OBS's output channel " + std::to_string(c.channel) +
-                                          " is empty; waiting for it to come back")
-                      .size(),
-                  1u);
+        EXPECT_EQ(loggedFor(fireName, std::string(c.logged) + " is empty; waiting for it to come back").size(), 1u);
     }
 }
 
@@ -591,9 +587,10 @@ TEST(FireSource, PropertiesShowOnlyWhatTheChoicesUse) {
         EXPECT_EQ(obs_property_visible(obs_properties_get(props, "colour")), c.colour);
         EXPECT_EQ(obs_property_visible(obs_properties_get(props, "settings_file")), c.file);
         EXPECT_EQ(obs_property_visible(obs_properties_get(props, "flames")), c.flames);
-        // Changing the mode in the window shows the others at once.
-        obs_data_t* settings = obs_source_get_settings(fire);
-        obs_data_set_string(settings, "colour_mode", "colour");
+        // Changing the mode in the window shows the others at once. The
+        // window changes settings of its own, which the source reads only
+        // when they are applied.
+        obs_data_t* settings = settingsOf({{"colour_mode", Setting::Text, 0, "colour"}});
         EXPECT_TRUE(obs_property_modified(obs_properties_get(props, "colour_mode"), settings));
         EXPECT_TRUE(obs_property_visible(obs_properties_get(props, "colour")));
         EXPECT_FALSE(obs_property_visible(obs_properties_get(props, "settings_file")));
