@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -567,6 +568,45 @@ TEST(FireSource, ASettingsFileIsOnlyReadAndEachCorrectionLogged) {
     })) << "the changed file was not loaded";
     EXPECT_EQ(fileText(path), green);
     EXPECT_EQ(loggedFor("fire file", "the module corrected").size(), 2u);
+}
+
+// A file the source cannot use leaves the colours as they were and says why
+// in the properties and the log; a file over the size the module reads is
+// not copied.
+TEST(FireSource, ASettingsFileThatCannotBeUsedKeepsTheColoursAndSaysWhy) {
+    SourceRef tune(playTune("tune unusable", tuneFile(loud, "loud")));
+    const std::string blue = scratchDir() + "/blue.ini";
+    writeText(blue, "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=255\n");
+    const std::string large = scratchDir() + "/large.ini";
+    writeText(large, "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=255\nBlue(0-255)=0\n");
+    std::filesystem::resize_file(large, (std::uintmax_t{16} << 20) + 1);
+    obs_data_t* settings = boundTo("tune unusable", 160, 120);
+    obs_data_set_string(settings, "colour_mode", "file");
+    obs_data_set_string(settings, "settings_file", blue.c_str());
+    SourceRef fire(createFire("fire unusable", settings));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    auto blueOnly = [](const DrawnFrame& f) {
+        for (uint32_t w : f.picture)
+            if ((w & 0x00FFFF00u) != 0) return false;
+        return true;
+    };
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c : {Case{scratchDir(), "not a regular file"}, Case{large, "larger than 16 MiB"},
+                          Case{scratchDir() + "/missing.ini", "no such file"}}) {
+        SCOPED_TRACE(c.path);
+        update(fire, {{"settings_file", Setting::Text, 0, c.path.c_str()}});
+        const std::vector<DrawnFrame> frames = recorder.next(30);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(blueOnly(frames.back())) << "the colours changed";
+        const std::string expected = "settings file " + c.path + ": " + c.why;
+        EXPECT_EQ(errorShown(fire), expected);
+        EXPECT_EQ(loggedFor("fire unusable", expected).size(), 1u);
+    }
+    EXPECT_EQ(std::filesystem::file_size(large), (std::uintmax_t{16} << 20) + 1);
 }
 
 // The properties show what the chosen colour mode uses, and the choice of
