@@ -192,28 +192,35 @@ TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
             const uint32_t alpha = !c.transparent ? 0xFFu : solid ? std::min(brightness(w) * 4, 255u) : brightness(w);
             ASSERT_EQ(w >> 24, alpha) << std::hex << w;
         }
+        // What OBS records and what a window showing the fire alone over the
+        // same blue shows agree.
         const std::vector<uint32_t> program = video.after(3);
-        ASSERT_EQ(program.size(), size_t{kCanvasWidth} * kCanvasHeight);
-        EXPECT_EQ(program[kCanvasWidth / 2], c.topPixel);
-        // At the bottom the fire burns red over the blue.
-        const uint32_t bottom = program[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
-        EXPECT_GT((bottom >> 16) & 0xFF, 128u);
-        size_t lit = 0;
-        size_t seeThrough = 0;
-        for (uint32_t w : program) {
-            if (((w >> 16) & 0xFF) < 64) continue;
-            ++lit;
-            seeThrough += (w & 0xFF) > 0;
+        const std::vector<uint32_t> alone = drawnAlone(fire, 0xFF0000FFu);
+        for (const auto& [seen, picture] : {std::pair{"program", &program}, std::pair{"alone", &alone}}) {
+            SCOPED_TRACE(seen);
+            ASSERT_EQ(picture->size(), size_t{kCanvasWidth} * kCanvasHeight);
+            EXPECT_EQ((*picture)[kCanvasWidth / 2], c.topPixel);
+            // At the bottom the fire burns red over the blue.
+            const uint32_t bottom = (*picture)[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
+            EXPECT_GT((bottom >> 16) & 0xFF, 128u);
+            size_t lit = 0;
+            size_t seeThrough = 0;
+            for (uint32_t w : *picture) {
+                if (((w >> 16) & 0xFF) < 64) continue;  // visibly lit, as the solid flames count it
+                ++lit;
+                seeThrough += (w & 0xFF) > 0;
+            }
+            std::printf("%s, %s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu "
+                        "let the blue through\n",
+                        c.name, seen, (*picture)[kCanvasWidth / 2], bottom,
+                        last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit,
+                        seeThrough);
+            EXPECT_GT(lit, size_t{kCanvasWidth});
+            if (c.transparent && !solid)
+                EXPECT_GT(seeThrough, lit / 2);
+            else
+                EXPECT_EQ(seeThrough, 0u);
         }
-        std::printf("%s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu let "
-                    "the blue through\n",
-                    c.name, program[kCanvasWidth / 2], bottom,
-                    last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit, seeThrough);
-        EXPECT_GT(lit, size_t{kCanvasWidth});
-        if (c.transparent && !solid)
-            EXPECT_GT(seeThrough, lit / 2);
-        else
-            EXPECT_EQ(seeThrough, 0u);
     }
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene);
