@@ -58,6 +58,7 @@ void attach(FireSource& source, obs_source_t* audioSource) {
     obs_source_add_audio_capture_callback(audioSource, captureAudio, &source);
     source.bound = audioSource;
     source.waiting = false;
+    source.untold.clear();  // back before its loss was told: a source made anew
     if (source.audioChannel == 0)
         blog(LOG_INFO, "[brandolis] source '%s' listens to '%s'", obs_source_get_name(source.self),
              obs_source_get_name(audioSource));
@@ -75,12 +76,17 @@ void detach(FireSource& source) {
     source.ring.reset();
 }
 
-// Under bindMutex: the bound source went, or its channel emptied.
+// Under bindMutex: the bound source went, or its channel emptied. It is told
+// kTellLossAfter video ticks later, unless it came back or OBS began to quit
+// meanwhile: a quitting OBS closes its dialogs and widgets before it empties
+// its channels, and a source only they held goes then, told from OBS's
+// destruction thread, which keeps no order with OBS's own.
 void lost(FireSource& source, const char* how) {
     detach(source);
-    if (!source.waiting && goesForGood(source))
-        blog(LOG_INFO, "[brandolis] source '%s': %s %s; waiting for it to come back",
-             obs_source_get_name(source.self), followedText(source).c_str(), how);
+    if (!source.waiting && goesForGood(source)) {
+        source.untold = followedText(source) + " " + how;
+        source.untoldTicks = kTellLossAfter;
+    }
     source.waiting = true;
 }
 
@@ -161,6 +167,15 @@ uint32_t channelOf(const std::string& setting) {
 
 }  // namespace
 
+void tellLoss(FireSource& source) {
+    std::lock_guard lock(source.bindMutex);
+    if (source.untold.empty() || --source.untoldTicks > 0) return;
+    if (goesForGood(source))
+        blog(LOG_INFO, "[brandolis] source '%s': %s; waiting for it to come back", obs_source_get_name(source.self),
+             source.untold.c_str());
+    source.untold.clear();
+}
+
 void startFollowing(FireSource& source) {
     signal_handler_t* signals = obs_get_signal_handler();
     for (const Followed& f : followed) signal_handler_connect(signals, f.signal, f.answer, &source);
@@ -183,6 +198,7 @@ void followAudioSource(FireSource& source, const std::string& setting) {
         source.audioName = setting;
         source.audioChannel = channel;
         source.waiting = false;
+        source.untold.clear();
     }
     // Looked up outside bindMutex: OBS holds its list of sources while it
     // ticks them, and a tick may update us, which takes bindMutex; and it

@@ -305,6 +305,10 @@ void playFile(obs_source_t* media, const std::string& file) {
     obs_data_release(settings);
 }
 
+// A loss is told this many frames after it, unless it was undone or OBS
+// began to quit meanwhile; the source waits 30.
+constexpr size_t kLossToldWithin = 40;
+
 bool hearsSilence(const DrawnFrame& frame) { return frame.channels > 0 && levelSum(frame) == 0; }
 bool hearsNothing(const DrawnFrame& frame) { return frame.channels == 0; }
 
@@ -355,14 +359,21 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
         }
         FrameRecorder recorder(fire);
         EXPECT_TRUE(recorder.waitFor(hearsNothing)) << "still hears an emptied channel";
+        recorder.next(kLossToldWithin);
         EXPECT_EQ(loggedFor(fireName, std::string(c.logged) + " is empty; waiting for it to come back").size(), 1u);
     }
 }
 
+bool removeSource(void*, obs_source_t* source) {
+    obs_source_remove(source);
+    return true;
+}
+
 // OBS's log tells once that a fire waits for its source, and that a source
 // went while OBS runs; when OBS quits (or changes scene collections) it
-// empties its channels, program first, and removes every source, and the
-// fires say nothing of the sources that go with them.
+// closes its dialogs, empties its channels, program first, and removes every
+// source, and the fires say nothing of the sources that go with them, one
+// that only a dialog held included.
 TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
     SourceRef nowhere(createFire("fire nowhere", boundTo("tune nowhere", 64, 48)));
     for (int round = 0; round < 3; ++round)
@@ -373,32 +384,44 @@ TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
     obs_set_output_source(0, obs_scene_get_source(scene));
     SourceRef gone(playTune("tune going", tuneFile(loud, "loud")));
     SourceRef byName(playTune("tune quit", tuneFile(loud, "loud")));
+    // In no scene: held by nothing but this reference, as a dialog holds a
+    // source the user has just taken out of its last scene.
+    SourceRef unscened(playTune("tune in no scene", tuneFile(loud, "loud")));
     SourceRef desktop(playTune("Desktop-Audio quit", tuneFile(loud, "loud")));
     obs_set_output_source(1, desktop);
+    obs_scene_add(scene, byName);
     SourceRef goneFire(createFire("fire going", boundTo("tune going", 64, 48)));
     SourceRef nameFire(createFire("fire quit by name", boundTo("tune quit", 64, 48)));
+    SourceRef unscenedFire(createFire("fire quit in no scene", boundTo("tune in no scene", 64, 48)));
     SourceRef channelFire(createFire("fire quit by channel", obs_data_create()));
-    for (obs_source_t* fire : {goneFire.source, nameFire.source, channelFire.source}) {
+    for (obs_source_t* fire : {goneFire.source, nameFire.source, unscenedFire.source, channelFire.source}) {
         obs_scene_add(scene, fire);
         FrameRecorder recorder(fire);
         ASSERT_TRUE(recorder.waitFor(hearsAudio)) << obs_source_get_name(fire);
     }
     obs_source_remove(gone);
     gone.release();
+    FrameRecorder(goneFire).next(kLossToldWithin);
     EXPECT_EQ(loggedFor("fire going", "'tune going' is gone; waiting for it to come back").size(), 1u);
 
-    // As OBS's window does it when it closes.
-    for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) obs_set_output_source(channel, nullptr);
-    auto remove = [](void*, obs_source_t* source) {
-        obs_source_remove(source);
-        return true;
-    };
-    obs_enum_scenes(remove, nullptr);
-    obs_enum_sources(remove, nullptr);
+    // As OBS's window does it when it closes, on its own thread in a few
+    // milliseconds; here between two ticks of the video thread. Its dialogs
+    // close first, and a source only they held goes: here it is removed then.
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* mixer) {
+            obs_source_remove(*static_cast<SourceRef*>(mixer));
+            for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) obs_set_output_source(channel, nullptr);
+            obs_enum_scenes(removeSource, nullptr);
+            obs_enum_sources(removeSource, nullptr);
+        },
+        &unscened, true);
+    FrameRecorder(nameFire).next(kLossToldWithin);
     obs_scene_release(scene);
-    for (SourceRef* ref : {&desktop, &byName, &nowhere, &goneFire, &nameFire, &channelFire}) ref->release();
+    for (SourceRef* ref : {&desktop, &byName, &unscened, &nowhere, &goneFire, &nameFire, &unscenedFire, &channelFire})
+        ref->release();
     obs_wait_for_destroy_queue();
-    for (const char* fire : {"fire quit by name", "fire quit by channel", "fire nowhere"})
+    for (const char* fire : {"fire quit by name", "fire quit in no scene", "fire quit by channel", "fire nowhere"})
         EXPECT_EQ(loggedFor(fire, "waiting for it to come back"), std::vector<std::string>{}) << fire;
 }
 
