@@ -58,7 +58,7 @@ void attach(FireSource& source, obs_source_t* audioSource) {
     obs_source_add_audio_capture_callback(audioSource, captureAudio, &source);
     source.bound = audioSource;
     source.waiting = false;
-    source.untold.clear();  // back before its loss was told: a source made anew
+    source.untold.clear();  // found before its absence was told: a source made anew, or loaded after us
     if (source.audioChannel == 0)
         blog(LOG_INFO, "[brandolis] source '%s' listens to '%s'", obs_source_get_name(source.self),
              obs_source_get_name(audioSource));
@@ -76,18 +76,25 @@ void detach(FireSource& source) {
     source.ring.reset();
 }
 
-// Under bindMutex: the bound source went, or its channel emptied. It is told
-// kTellLossAfter video ticks later, unless it came back or OBS began to quit
-// meanwhile: a quitting OBS closes its dialogs and widgets before it empties
-// its channels, and a source only they held goes then, told from OBS's
-// destruction thread, which keeps no order with OBS's own.
-void lost(FireSource& source, const char* how) {
-    detach(source);
+// Under bindMutex: the fire starts waiting for its source, which the log
+// tells kTellAfter video ticks later, unless the source was found or OBS
+// began to quit meanwhile. A quitting OBS closes its dialogs and widgets
+// before it empties its channels, and a source only they held goes then, its
+// end told from OBS's destruction thread, in no order with OBS's own; and
+// OBS loads a scene collection's sources one by one, a fire often before the
+// source it follows.
+void startWaiting(FireSource& source, const std::string& why) {
     if (!source.waiting && goesForGood(source)) {
-        source.untold = followedText(source) + " " + how;
-        source.untoldTicks = kTellLossAfter;
+        source.untold = why;
+        source.untoldTicks = kTellAfter;
     }
     source.waiting = true;
+}
+
+// Under bindMutex: the bound source went, or its channel emptied.
+void lost(FireSource& source, const char* how) {
+    detach(source);
+    startWaiting(source, followedText(source) + " " + how + "; waiting for it to come back");
 }
 
 void onCreate(void* param, calldata_t* data) {
@@ -167,12 +174,11 @@ uint32_t channelOf(const std::string& setting) {
 
 }  // namespace
 
-void tellLoss(FireSource& source) {
+void tellWaiting(FireSource& source) {
     std::lock_guard lock(source.bindMutex);
     if (source.untold.empty() || --source.untoldTicks > 0) return;
     if (goesForGood(source))
-        blog(LOG_INFO, "[brandolis] source '%s': %s; waiting for it to come back", obs_source_get_name(source.self),
-             source.untold.c_str());
+        blog(LOG_INFO, "[brandolis] source '%s': %s", obs_source_get_name(source.self), source.untold.c_str());
     source.untold.clear();
 }
 
@@ -212,9 +218,9 @@ void followAudioSource(FireSource& source, const std::string& setting) {
         // and been bound.
         if (source.audioName == setting) {
             if (found != nullptr) attach(source, found);
-            if (source.bound == nullptr && !source.waiting && found == nullptr && !setting.empty())
-                blog(LOG_INFO, "[brandolis] source '%s': waiting for %s, which %s", obs_source_get_name(source.self),
-                     followedText(source).c_str(), channel != 0 ? "is empty" : "OBS does not have");
+            if (source.bound == nullptr && found == nullptr && !setting.empty())
+                startWaiting(source, "waiting for " + followedText(source) + ", which " +
+                                         (channel != 0 ? "is empty" : "OBS does not have"));
             if (source.bound == nullptr) source.waiting = true;
         }
     }

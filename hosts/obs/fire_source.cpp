@@ -114,7 +114,7 @@ void announce(FireSource& source, uint64_t time, const host::Levels& first, cons
 void tick(void* data, float) {
     auto& source = *static_cast<FireSource*>(data);
     const uint64_t time = obs_get_video_frame_time();
-    tellLoss(source);
+    tellWaiting(source);
     std::lock_guard lock(source.fireMutex);
     if (!source.fire) return;
     // A change to the settings file in use shows from this frame on.

@@ -63,8 +63,8 @@ struct FireSource {
     uint32_t audioChannel = 0;      // the output channel it follows; 0: the source named audioName
     obs_source_t* bound = nullptr;  // the source whose audio we capture, or null
     bool waiting = false;           // unbound, and the log has said so
-    // The loss of the bound source, for the log, and the video ticks until it
-    // is told (tellLoss); empty when there is nothing to tell.
+    // Why the fire waits, for the log, and the video ticks until it is told
+    // (tellWaiting); empty when there is nothing to tell.
     std::string untold;
     int32_t untoldTicks = 0;
     // OBS emptied its program channel: it is quitting or changing scene
@@ -103,9 +103,10 @@ const std::string& defaultModule();
 void startFollowing(FireSource& source);
 void stopFollowing(FireSource& source);
 void followAudioSource(FireSource& source, const std::string& name);
-// Once per video tick: tells the loss of the bound source once it is sure.
-void tellLoss(FireSource& source);
-inline constexpr int32_t kTellLossAfter = 30;
+// Once per video tick: tells why the fire waits for its source, once the
+// wait has lasted kTellAfter ticks.
+void tellWaiting(FireSource& source);
+inline constexpr int32_t kTellAfter = 30;
 
 // Properties and defaults (source_properties.cpp).
 void sourceDefaults(obs_data_t* settings);

@@ -305,9 +305,10 @@ void playFile(obs_source_t* media, const std::string& file) {
     obs_data_release(settings);
 }
 
-// A loss is told this many frames after it, unless it was undone or OBS
-// began to quit meanwhile; the source waits 30.
-constexpr size_t kLossToldWithin = 40;
+// Why a fire waits for its source is told this many frames after the wait
+// starts, unless the source was found or OBS began to quit meanwhile; the
+// source waits 30.
+constexpr size_t kWaitToldWithin = 40;
 
 bool hearsSilence(const DrawnFrame& frame) { return frame.channels > 0 && levelSum(frame) == 0; }
 bool hearsNothing(const DrawnFrame& frame) { return frame.channels == 0; }
@@ -359,7 +360,7 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
         }
         FrameRecorder recorder(fire);
         EXPECT_TRUE(recorder.waitFor(hearsNothing)) << "still hears an emptied channel";
-        recorder.next(kLossToldWithin);
+        recorder.next(kWaitToldWithin);
         EXPECT_EQ(loggedFor(fireName, std::string(c.logged) + " is empty; waiting for it to come back").size(), 1u);
     }
 }
@@ -369,16 +370,41 @@ bool removeSource(void*, obs_source_t* source) {
     return true;
 }
 
+struct Loaded {
+    obs_source_t* fire = nullptr;
+    obs_source_t* tune = nullptr;
+};
+
 // OBS's log tells once that a fire waits for its source, and that a source
-// went while OBS runs; when OBS quits (or changes scene collections) it
-// closes its dialogs, empties its channels, program first, and removes every
-// source, and the fires say nothing of the sources that go with them, one
-// that only a dialog held included.
-TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
+// went while OBS runs. OBS loads a scene collection's sources one by one, a
+// fire often before its source, and says nothing of that. When OBS quits
+// (or changes scene collections) it closes its dialogs, empties its
+// channels, program first, and removes every source, and the fires say
+// nothing of the sources that go with them, one that only a dialog held
+// included.
+TEST(FireSource, LogsAWaitOnceAndNothingAsOBSLoadsOrQuits) {
     SourceRef nowhere(createFire("fire nowhere", boundTo("tune nowhere", 64, 48)));
     for (int round = 0; round < 3; ++round)
         update(nowhere, {{"audio_source", Setting::Text, 0, "tune nowhere"}, {"scale", Setting::Number, round, nullptr}});
+    FrameRecorder(nowhere).next(kWaitToldWithin);
     EXPECT_EQ(loggedFor("fire nowhere", "waiting for 'tune nowhere', which OBS does not have").size(), 1u);
+
+    // As OBS loads them, on its own thread in a few milliseconds; here
+    // between two ticks of the video thread.
+    Loaded loaded;
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* param) {
+            auto& l = *static_cast<Loaded*>(param);
+            l.fire = createFire("fire loaded first", boundTo("tune loaded after", 64, 48));
+            l.tune = playTune("tune loaded after", tuneFile(loud, "loud"));
+        },
+        &loaded, true);
+    SourceRef loadedFire(loaded.fire);
+    SourceRef loadedTune(loaded.tune);
+    FrameRecorder(loadedFire).next(kWaitToldWithin);
+    EXPECT_EQ(loggedFor("fire loaded first", "waiting for"), std::vector<std::string>{});
+    EXPECT_EQ(loggedFor("fire loaded first", "listens to 'tune loaded after'").size(), 1u);
 
     obs_scene_t* scene = obs_scene_create("quit scene");
     obs_set_output_source(0, obs_scene_get_source(scene));
@@ -401,7 +427,7 @@ TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
     }
     obs_source_remove(gone);
     gone.release();
-    FrameRecorder(goneFire).next(kLossToldWithin);
+    FrameRecorder(goneFire).next(kWaitToldWithin);
     EXPECT_EQ(loggedFor("fire going", "'tune going' is gone; waiting for it to come back").size(), 1u);
 
     // As OBS's window does it when it closes, on its own thread in a few
@@ -416,12 +442,14 @@ TEST(FireSource, LogsAMissingSourceOnceAndNothingWhenOBSQuits) {
             obs_enum_sources(removeSource, nullptr);
         },
         &unscened, true);
-    FrameRecorder(nameFire).next(kLossToldWithin);
+    FrameRecorder(nameFire).next(kWaitToldWithin);
     obs_scene_release(scene);
-    for (SourceRef* ref : {&desktop, &byName, &unscened, &nowhere, &goneFire, &nameFire, &unscenedFire, &channelFire})
+    for (SourceRef* ref : {&desktop, &byName, &unscened, &nowhere, &loadedFire, &loadedTune, &goneFire, &nameFire,
+                           &unscenedFire, &channelFire})
         ref->release();
     obs_wait_for_destroy_queue();
-    for (const char* fire : {"fire quit by name", "fire quit in no scene", "fire quit by channel", "fire nowhere"})
+    for (const char* fire :
+         {"fire quit by name", "fire quit in no scene", "fire quit by channel", "fire nowhere", "fire loaded first"})
         EXPECT_EQ(loggedFor(fire, "waiting for it to come back"), std::vector<std::string>{}) << fire;
 }
 
