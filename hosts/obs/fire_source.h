@@ -62,7 +62,7 @@ struct FireSource {
     std::string audioName;          // the audio_source setting
     uint32_t audioChannel = 0;      // the output channel it follows; 0: the source named audioName
     obs_source_t* bound = nullptr;  // the source whose audio we capture, or null
-    bool waiting = false;           // unbound, and the log has said so
+    bool waiting = false;           // unbound, its wait told or to be told in the log
     // Why the fire waits, for the log, and the video ticks until it is told
     // (tellWaiting); empty when there is nothing to tell.
     std::string untold;
