@@ -118,4 +118,18 @@ std::vector<std::string> SettingsCopy::corrections() const {
     return found;
 }
 
+CopyLoad SettingsCopy::load(const LoadedModule& module, const std::string& path) {
+    CopyLoad outcome;
+    outcome.why = copyFrom(path);
+    if (!outcome.why.empty()) return outcome;
+    module.record->loadSettings(copyPath().c_str());
+    outcome.corrections = corrections();
+    return outcome;
+}
+
+std::string correctionWarning(const std::string& path, const std::string& correction) {
+    return "settings file " + path + ": the module corrected " + correction +
+           "; the file is left as it is, so correct it there";
+}
+
 }  // namespace brandolis::host

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "hosts/common/settings_copy.h"
+
 namespace brandolis::obs {
 
 namespace {
@@ -15,6 +17,18 @@ namespace {
 constexpr const char* kFrameSignal =
     "void frame_drawn(ptr source, int frame, int time, ptr picture, int width, int height, ptr first_levels, "
     "ptr second_levels, int centre, int run_stamp, bool complete, bool early, int channels)";
+
+// Under fireMutex: has the fire load its colours, and tells OBS's log why
+// they cannot be used, or each value the module corrected in its copy of the
+// user's file.
+void applyColours(FireSource& source, const ColourChoice& colours) {
+    const host::CopyLoad loaded = source.fire->applyColours(colours);
+    source.colourError = loaded.why;
+    const char* name = obs_source_get_name(source.self);
+    if (!loaded.why.empty()) blog(LOG_WARNING, "[brandolis] source '%s': %s", name, loaded.why.c_str());
+    for (const std::string& correction : loaded.corrections)
+        blog(LOG_WARNING, "[brandolis] source '%s': %s", name, host::correctionWarning(colours.file, correction).c_str());
+}
 
 // Under fireMutex: the module the configuration asks for, loaded anew when
 // its path changed or it failed before, and its colours.
@@ -32,12 +46,8 @@ void applyConfig(FireSource& source, const SourceConfig& wanted) {
             blog(LOG_ERROR, "[brandolis] source '%s': %s", obs_source_get_name(source.self), error.what());
         }
     }
-    if (source.fire && (reload || !(wanted.colours == source.config.colours) || !source.colourError.empty())) {
-        source.colourError = source.fire->applyColours(wanted.colours);
-        if (!source.colourError.empty())
-            blog(LOG_WARNING, "[brandolis] source '%s': %s", obs_source_get_name(source.self),
-                 source.colourError.c_str());
-    }
+    if (source.fire && (reload || !(wanted.colours == source.config.colours) || !source.colourError.empty()))
+        applyColours(source, wanted.colours);
     source.config = wanted;
     source.width = static_cast<uint32_t>(wanted.picture.width);
     source.height = static_cast<uint32_t>(wanted.picture.height);
@@ -104,8 +114,12 @@ void announce(FireSource& source, uint64_t time, const host::Levels& first, cons
 void tick(void* data, float) {
     auto& source = *static_cast<FireSource*>(data);
     const uint64_t time = obs_get_video_frame_time();
+    tellWaiting(source);
     std::lock_guard lock(source.fireMutex);
     if (!source.fire) return;
+    // A change to the settings file in use shows from this frame on.
+    if (source.config.colours.kind == ColourChoice::Kind::File && source.fire->settingsFileChanged())
+        applyColours(source, source.config.colours);
     source.ring.window(time, source.window);
     host::Levels first{};
     host::Levels second{};
@@ -119,7 +133,7 @@ void tick(void* data, float) {
     const host::AreaSize area = sourceArea(source.config.picture, source.config.scale);
     const std::vector<uint32_t>& picture = source.fire->draw(first, second, area.width, area.height);
     source.shown.resize(picture.size());  // allocates only when the size grows
-    copyWithAlpha(picture.data(), source.shown.data(), static_cast<int64_t>(picture.size()), source.config.transparent);
+    copyWithAlpha(picture.data(), source.shown.data(), static_cast<int64_t>(picture.size()), source.config.alpha);
     source.shownArea = area;
     source.shownIsNew = true;
     announce(source, time, first, second);

@@ -27,7 +27,22 @@
 namespace brandolis::obs {
 
 inline constexpr const char* kSourceId = "brandolis_fire";
-inline constexpr const char* kDefaultAudioSource = "Desktop Audio";
+
+// OBS's own audio sources, found by the output channel that holds them: OBS
+// names them in the user's language ("Desktop Audio", "Desktop-Audio",
+// "Audio del escritorio") and makes a new one when the user turns the device
+// off and on again, but Desktop Audio is always channel 1 and Mic/Aux 3.
+struct ChannelChoice {
+    const char* setting;  // the value of the audio_source setting
+    uint32_t channel;
+    const char* text;  // the entry's locale key
+    const char* logged;  // what OBS's log calls it
+};
+inline constexpr ChannelChoice kChannelChoices[] = {
+    {"obs-channel:desktop-audio", 1, "DesktopAudioChannel", "Desktop Audio"},
+    {"obs-channel:mic-aux", 3, "MicAuxChannel", "Mic/Aux"},
+};
+inline constexpr const char* kDefaultAudioSource = kChannelChoices[0].setting;
 
 // What the settings ask for.
 struct SourceConfig {
@@ -36,16 +51,25 @@ struct SourceConfig {
     host::AreaSize picture{0, 0};
     int32_t scale = 0;  // 0: automatic
     ColourChoice colours;
-    bool transparent = true;
+    Alpha alpha = Alpha::Glow;  // how the picture lies over what is below
 };
 
 struct FireSource {
     obs_source_t* self = nullptr;
 
-    // The audio source followed by name.
+    // The audio source followed, by name or by output channel.
     std::mutex bindMutex;
-    std::string audioName;
+    std::string audioName;          // the audio_source setting
+    uint32_t audioChannel = 0;      // the output channel it follows; 0: the source named audioName
     obs_source_t* bound = nullptr;  // the source whose audio we capture, or null
+    bool waiting = false;           // unbound, its wait told or to be told in the log
+    // Why the fire waits, for the log, and the video ticks until it is told
+    // (tellWaiting); empty when there is nothing to tell.
+    std::string untold;
+    int32_t untoldTicks = 0;
+    // OBS emptied its program channel: it is quitting or changing scene
+    // collections, and the sources that go now do not go for good.
+    bool programCleared = false;
     AudioRing ring;
 
     // The fire.
@@ -75,10 +99,14 @@ obs_source_info fireSourceInfo();
 // The module installed with this plugin.
 const std::string& defaultModule();
 
-// Following the audio source by name (audio_follow.cpp).
+// Following the audio source (audio_follow.cpp).
 void startFollowing(FireSource& source);
 void stopFollowing(FireSource& source);
 void followAudioSource(FireSource& source, const std::string& name);
+// Once per video tick: tells why the fire waits for its source, once the
+// wait has lasted kTellAfter ticks.
+void tellWaiting(FireSource& source);
+inline constexpr int32_t kTellAfter = 30;
 
 // Properties and defaults (source_properties.cpp).
 void sourceDefaults(obs_data_t* settings);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One source's fire: its private copy of the module, the colour settings it
-// goes by and the picture the module drew last.
+// goes by (a user's file through a private copy of it) and the picture the
+// module drew last.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "hosts/common/fire_picture.h"
 #include "hosts/common/frame_data.h"
 #include "hosts/common/module_loader.h"
+#include "hosts/common/settings_copy.h"
 
 namespace brandolis::obs {
 
@@ -33,9 +35,14 @@ public:
 
     const std::string& path() const { return module_.path; }
 
-    // Has the module load the colours of choice; returns why they cannot be
-    // used (and then leaves the colours as they were), empty when loaded.
-    std::string applyColours(const ColourChoice& choice);
+    // Has the module load the colours of choice: why they cannot be used
+    // (and then the colours stay as they were), or what the module corrected
+    // in the copy of a user's file, which is only ever read.
+    host::CopyLoad applyColours(const ColourChoice& choice);
+
+    // Whether the user's file last applied has changed since, and should be
+    // applied again.
+    bool settingsFileChanged() const { return copy_.sourceChanged(); }
 
     // Draws the next frame of width × height with these levels into the
     // picture, which stays the module's last frame: after a pause the module
@@ -46,6 +53,7 @@ public:
 
 private:
     host::LoadedModule module_;
+    host::SettingsCopy copy_;
     host::FirePicture picture_;
 };
 

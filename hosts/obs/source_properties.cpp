@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kFire = "fire";
 constexpr const char* kColour = "colour";
 constexpr const char* kFile = "file";
+constexpr const char* kGlow = "glow";
+constexpr const char* kSolid = "solid";
 
 // OBS keeps a colour as 0xAABBGGRR.
 host::Colour colourFromObs(long long value) {
@@ -30,6 +32,20 @@ bool listAudioSource(void* param, obs_source_t* candidate) {
     if ((obs_source_get_output_flags(candidate) & OBS_SOURCE_AUDIO) == 0) return true;
     const char* name = obs_source_get_name(candidate);
     if (name != nullptr) obs_property_list_add_string(context->first, name, name);
+    return true;
+}
+
+// The properties of the chosen colour mode only.
+bool colourModeChanged(obs_properties_t* props, obs_property_t*, obs_data_t* settings) {
+    const std::string mode = obs_data_get_string(settings, "colour_mode");
+    obs_property_set_visible(obs_properties_get(props, "colour"), mode == kColour);
+    obs_property_set_visible(obs_properties_get(props, "settings_file"), mode == kFile);
+    return true;
+}
+
+// The flames lie over something only with the transparent background.
+bool transparentChanged(obs_properties_t* props, obs_property_t*, obs_data_t* settings) {
+    obs_property_set_visible(obs_properties_get(props, "flames"), obs_data_get_bool(settings, "transparent"));
     return true;
 }
 
@@ -53,6 +69,7 @@ void sourceDefaults(obs_data_t* settings) {
     obs_data_set_default_int(settings, "colour", 0xFF0040FF);
     obs_data_set_default_string(settings, "settings_file", "");
     obs_data_set_default_bool(settings, "transparent", true);
+    obs_data_set_default_string(settings, "flames", kGlow);
     obs_data_set_default_string(settings, "module_path", "");
 }
 
@@ -76,7 +93,10 @@ SourceConfig configFrom(obs_data_t* settings) {
         config.colours.kind = ColourChoice::Kind::File;
         config.colours.file = obs_data_get_string(settings, "settings_file");
     }
-    config.transparent = obs_data_get_bool(settings, "transparent");
+    if (!obs_data_get_bool(settings, "transparent"))
+        config.alpha = Alpha::Opaque;
+    else
+        config.alpha = std::string(obs_data_get_string(settings, "flames")) == kSolid ? Alpha::Solid : Alpha::Glow;
     return config;
 }
 
@@ -96,6 +116,8 @@ obs_properties_t* sourceProperties(void* data) {
 
     obs_property_t* audio = obs_properties_add_list(props, "audio_source", obs_module_text("AudioSource"),
                                                     OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    for (const ChannelChoice& choice : kChannelChoices)
+        obs_property_list_add_string(audio, obs_module_text(choice.text), choice.setting);
     std::pair<obs_property_t*, FireSource*> context{audio, &source};
     obs_enum_sources(listAudioSource, &context);
     std::string chosen;
@@ -123,10 +145,16 @@ obs_properties_t* sourceProperties(void* data) {
     obs_property_list_add_string(mode, obs_module_text("ColourFire"), kFire);
     obs_property_list_add_string(mode, obs_module_text("ColourPicked"), kColour);
     obs_property_list_add_string(mode, obs_module_text("ColourFile"), kFile);
+    obs_property_set_modified_callback(mode, colourModeChanged);
     obs_properties_add_color(props, "colour", obs_module_text("Colour"));
     obs_properties_add_path(props, "settings_file", obs_module_text("SettingsFile"), OBS_PATH_FILE,
                             "Settings (*.ini);;All files (*)", nullptr);
-    obs_properties_add_bool(props, "transparent", obs_module_text("Transparent"));
+    obs_property_t* transparent = obs_properties_add_bool(props, "transparent", obs_module_text("Transparent"));
+    obs_property_set_modified_callback(transparent, transparentChanged);
+    obs_property_t* flames =
+        obs_properties_add_list(props, "flames", obs_module_text("Flames"), OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    obs_property_list_add_string(flames, obs_module_text("FlamesGlow"), kGlow);
+    obs_property_list_add_string(flames, obs_module_text("FlamesSolid"), kSolid);
     obs_properties_add_path(props, "module_path", obs_module_text("ModulePath"), OBS_PATH_FILE,
                             "Modules (*.so);;All files (*)", nullptr);
     return props;

@@ -296,6 +296,50 @@ std::vector<uint32_t> ProgramVideo::after(int count) {
     return last_;
 }
 
+std::vector<uint32_t> drawnAlone(obs_source_t* source, uint32_t background) {
+    struct Job {
+        obs_source_t* source;
+        uint32_t background;
+        std::vector<uint32_t> pixels;
+    } job{source, background, {}};
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* param) {
+            auto& job = *static_cast<Job*>(param);
+            const uint32_t width = obs_source_get_width(job.source);
+            const uint32_t height = obs_source_get_height(job.source);
+            obs_enter_graphics();
+            gs_texrender_t* target = gs_texrender_create(GS_BGRA, GS_ZS_NONE);
+            if (gs_texrender_begin(target, width, height)) {
+                vec4 colour;
+                vec4_set(&colour, static_cast<float>((job.background >> 16) & 0xFF) / 255.0f,
+                         static_cast<float>((job.background >> 8) & 0xFF) / 255.0f,
+                         static_cast<float>(job.background & 0xFF) / 255.0f,
+                         static_cast<float>(job.background >> 24) / 255.0f);
+                gs_clear(GS_CLEAR_COLOR, &colour, 0.0f, 0);
+                gs_ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -100.0f, 100.0f);
+                obs_source_video_render(job.source);
+                gs_texrender_end(target);
+                gs_stagesurf_t* stage = gs_stagesurface_create(width, height, GS_BGRA);
+                gs_stage_texture(stage, gs_texrender_get_texture(target));
+                uint8_t* data = nullptr;
+                uint32_t linesize = 0;
+                if (gs_stagesurface_map(stage, &data, &linesize)) {
+                    job.pixels.resize(size_t{width} * height);
+                    for (uint32_t row = 0; row < height; ++row)
+                        std::memcpy(job.pixels.data() + size_t{row} * width, data + size_t{row} * linesize,
+                                    size_t{width} * 4);
+                    gs_stagesurface_unmap(stage);
+                }
+                gs_stagesurface_destroy(stage);
+            }
+            gs_texrender_destroy(target);
+            obs_leave_graphics();
+        },
+        &job, true);
+    return job.pixels;
+}
+
 std::vector<std::vector<uint32_t>> levelZeroFrames(int32_t width, int32_t height, int32_t count) {
     const host::LoadedModule module = host::loadPrivateModule(BRANDOLIS_PLUGIN_PATH);
     // As the source does: the default colours loaded, the sequence restarted.

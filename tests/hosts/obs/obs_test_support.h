@@ -137,6 +137,11 @@ private:
     std::vector<uint32_t> last_;
 };
 
+// The source drawn alone over a background of one colour (0xAARRGGBB), as
+// OBS's properties window and projectors draw a source: BGRA words, the
+// source's own size, its rows from the top.
+std::vector<uint32_t> drawnAlone(obs_source_t* source, uint32_t background);
+
 // The module's own frames for levels all 0 at a size, from a fresh private
 // copy of the module of this build.
 std::vector<std::vector<uint32_t>> levelZeroFrames(int32_t width, int32_t height, int32_t count);

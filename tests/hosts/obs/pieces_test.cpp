@@ -209,14 +209,24 @@ TEST(Picture, SourceAreaAtItsScaleSetting) {
     }
 }
 
-TEST(Picture, AlphaIsTheBrightestChannelOrOpaque) {
-    const std::vector<uint32_t> words = {0x00000000, 0x00FF0000, 0x00102030, 0x00000001, 0x00808080};
-    std::vector<uint32_t> transparent(words.size());
-    copyWithAlpha(words.data(), transparent.data(), static_cast<int64_t>(words.size()), true);
-    EXPECT_EQ(transparent, (std::vector<uint32_t>{0x00000000, 0xFFFF0000, 0x30102030, 0x01000001, 0x80808080}));
-    std::vector<uint32_t> opaque(words.size());
-    copyWithAlpha(words.data(), opaque.data(), static_cast<int64_t>(words.size()), false);
-    EXPECT_EQ(opaque, (std::vector<uint32_t>{0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080}));
+TEST(Picture, AlphaIsOpaqueTheBrightestChannelOrSolidWhereLit) {
+    const std::vector<uint32_t> words = {0x00000000, 0x00FF0000, 0x00102030, 0x00000001,
+                                         0x00808080, 0x00003F00, 0x00400000, 0x00FFC000};
+    struct Case {
+        Alpha alpha;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {Alpha::Opaque, {0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080, 0xFF003F00, 0xFF400000, 0xFFFFC000}},
+        {Alpha::Glow, {0x00000000, 0xFFFF0000, 0x30102030, 0x01000001, 0x80808080, 0x3F003F00, 0x40400000, 0xFFFFC000}},
+        // Opaque from kSolidFrom (0x40) on, four times the brightness below.
+        {Alpha::Solid, {0x00000000, 0xFFFF0000, 0xC0102030, 0x04000001, 0xFF808080, 0xFC003F00, 0xFF400000, 0xFFFFC000}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> out(words.size());
+        copyWithAlpha(words.data(), out.data(), static_cast<int64_t>(words.size()), c.alpha);
+        EXPECT_EQ(out, c.expected) << static_cast<int>(c.alpha);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -172,29 +174,62 @@ TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
     FrameRecorder recorder(fire);
     ASSERT_TRUE(recorder.waitFor(hearsAudio));
 
+    // The program's video is what OBS records and streams, and what its
+    // preview shows. The fire's own colours hold no blue: where blue shows
+    // in its flames, the blue source below shows through them.
     struct Case {
+        const char* name;
         bool transparent;
+        const char* flames;
         uint32_t topPixel;  // what the black top of the fire shows
     };
-    for (const Case c : {Case{true, 0xFF0000FFu}, Case{false, 0xFF000000u}}) {
-        SCOPED_TRACE(c.transparent ? "transparent" : "opaque");
-        update(fire, {{"transparent", Setting::Flag, c.transparent, nullptr}});
+    for (const Case c : {Case{"glow", true, "glow", 0xFF0000FFu}, Case{"solid", true, "solid", 0xFF0000FFu},
+                         Case{"opaque", false, "solid", 0xFF000000u}}) {
+        SCOPED_TRACE(c.name);
+        const bool solid = std::string(c.flames) == "solid";
+        update(fire, {{"transparent", Setting::Flag, c.transparent, nullptr}, {"flames", Setting::Text, 0, c.flames}});
         const std::vector<DrawnFrame> drawn = recorder.next(30);
         ASSERT_FALSE(drawn.empty());
         const DrawnFrame& last = drawn.back();
-        // Alpha is the brightest channel, or opaque throughout.
         for (uint32_t w : last.picture) {
-            ASSERT_EQ(w >> 24, c.transparent ? brightness(w) : 0xFFu);
+            const uint32_t alpha = !c.transparent ? 0xFFu : solid ? std::min(brightness(w) * 4, 255u) : brightness(w);
+            ASSERT_EQ(w >> 24, alpha) << std::hex << w;
         }
+        // What OBS records and what a window showing the fire alone over the
+        // same blue shows agree.
         const std::vector<uint32_t> program = video.after(3);
-        ASSERT_EQ(program.size(), size_t{kCanvasWidth} * kCanvasHeight);
-        EXPECT_EQ(program[kCanvasWidth / 2], c.topPixel);
-        // At the bottom the fire burns red over the blue.
-        const uint32_t bottom = program[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
-        EXPECT_GT((bottom >> 16) & 0xFF, 128u);
-        std::printf("%s: top %08x, bottom %08x, fire's own bottom pixel %08x\n",
-                    c.transparent ? "transparent" : "opaque", program[kCanvasWidth / 2], bottom,
-                    last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2]);
+        const std::vector<uint32_t> alone = drawnAlone(fire, 0xFF0000FFu);
+        for (const auto& [seen, picture] : {std::pair{"program", &program}, std::pair{"alone", &alone}}) {
+            SCOPED_TRACE(seen);
+            ASSERT_EQ(picture->size(), size_t{kCanvasWidth} * kCanvasHeight);
+            EXPECT_EQ((*picture)[kCanvasWidth / 2], c.topPixel);
+            // At the bottom the fire burns red over the blue; any one pixel
+            // of it may be dim in a frame.
+            const uint32_t bottom = (*picture)[size_t{kCanvasHeight - 1} * kCanvasWidth + kCanvasWidth / 2];
+            double bottomRed = 0;
+            for (uint32_t x = 0; x < kCanvasWidth; ++x)
+                bottomRed += ((*picture)[size_t{kCanvasHeight - 1} * kCanvasWidth + x] >> 16) & 0xFF;
+            bottomRed /= kCanvasWidth;
+            std::printf("%s, %s: the bottom row's mean red %.1f\n", c.name, seen, bottomRed);
+            EXPECT_GT(bottomRed, 96.0);
+            size_t lit = 0;
+            size_t seeThrough = 0;
+            for (uint32_t w : *picture) {
+                if (((w >> 16) & 0xFF) < 64) continue;  // visibly lit, as the solid flames count it
+                ++lit;
+                seeThrough += (w & 0xFF) > 0;
+            }
+            std::printf("%s, %s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu "
+                        "let the blue through\n",
+                        c.name, seen, (*picture)[kCanvasWidth / 2], bottom,
+                        last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit,
+                        seeThrough);
+            EXPECT_GT(lit, size_t{kCanvasWidth});
+            if (c.transparent && !solid)
+                EXPECT_GT(seeThrough, lit / 2);
+            else
+                EXPECT_EQ(seeThrough, 0u);
+        }
     }
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene);
@@ -245,6 +280,180 @@ TEST(FireSource, FollowsItsAudioSourceByNameThroughCreationRenameAndRemoval) {
 
     SourceRef back(playTune("tune renamed", tuneFile(loud, "loud")));
     EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "did not find its audio source added back";
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The log lines of one source that hold text.
+std::vector<std::string> loggedFor(const std::string& source, const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : loggedMessages())
+        if (line.find("source '" + source + "'") != std::string::npos && line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+void playFile(obs_source_t* media, const std::string& file) {
+    obs_data_t* settings = obs_data_create();
+    obs_data_set_string(settings, "local_file", file.c_str());
+    obs_source_update(media, settings);
+    obs_data_release(settings);
+}
+
+// Why a fire waits for its source is told this many frames after the wait
+// starts, unless the source was found or OBS began to quit meanwhile; the
+// source waits 30.
+constexpr size_t kWaitToldWithin = 40;
+
+bool hearsSilence(const DrawnFrame& frame) { return frame.channels > 0 && levelSum(frame) == 0; }
+bool hearsNothing(const DrawnFrame& frame) { return frame.channels == 0; }
+
+// OBS names its own audio sources in the user's language and makes new ones
+// when the user turns a device off and on: a fire follows output channel 1
+// (Desktop Audio, its default) or 3 (Mic/Aux) whatever holds it, through a
+// change of device (the same source, made to play something else), a new
+// source put there and a rename, and waits while the channel is empty.
+TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
+    struct Case {
+        const char* setting;  // null: the fire left at its defaults
+        uint32_t channel;
+        const char* name;
+        const char* recreated;
+        const char* logged;  // what the log calls the channel
+    };
+    for (const Case c :
+         {Case{nullptr, 1, "Desktop-Audio", "Audio del escritorio", "OBS's Desktop Audio (output channel 1)"},
+          Case{"obs-channel:mic-aux", 3, "Mikrofon/AUX", "マイク", "OBS's Mic/Aux (output channel 3)"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string fireName = std::string("fire of ") + c.name;
+        SourceRef first(playTune(c.name, tuneFile(loud, "loud")));
+        obs_set_output_source(c.channel, first);
+        SourceRef fire(createFire(fireName, c.setting ? settingsOf({{"audio_source", Setting::Text, 0, c.setting}})
+                                                      : obs_data_create()));
+        {
+            FrameRecorder recorder(fire);
+            ASSERT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear channel " << c.channel;
+        }
+        {
+            FrameRecorder recorder(fire);
+            playFile(first, tuneFile(silent, "silent"));
+            EXPECT_TRUE(recorder.waitFor(hearsSilence)) << "does not hear its source's new device";
+        }
+        {
+            FrameRecorder recorder(fire);
+            SourceRef second(playTune(c.recreated, tuneFile(loud, "loud")));
+            obs_set_output_source(c.channel, second);
+            first.release();
+            EXPECT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear the new source in channel " << c.channel;
+            EXPECT_EQ(loggedFor(fireName, std::string("listens to '") + c.recreated + "', " + c.logged).size(), 1u);
+            obs_source_set_name(second, "renamed by hand");
+            obs_data_t* settings = obs_source_get_settings(fire);
+            EXPECT_STREQ(obs_data_get_string(settings, "audio_source"),
+                         c.setting ? c.setting : "obs-channel:desktop-audio");
+            obs_data_release(settings);
+            obs_set_output_source(c.channel, nullptr);
+        }
+        FrameRecorder recorder(fire);
+        EXPECT_TRUE(recorder.waitFor(hearsNothing)) << "still hears an emptied channel";
+        recorder.next(kWaitToldWithin);
+        EXPECT_EQ(loggedFor(fireName, std::string(c.logged) + " is empty; waiting for it to come back").size(), 1u);
+    }
+}
+
+bool removeSource(void*, obs_source_t* source) {
+    obs_source_remove(source);
+    return true;
+}
+
+struct Loaded {
+    obs_source_t* fire = nullptr;
+    obs_source_t* tune = nullptr;
+};
+
+// OBS's log tells once that a fire waits for its source, and that a source
+// went while OBS runs. OBS loads a scene collection's sources one by one, a
+// fire often before its source, and says nothing of that. When OBS quits
+// (or changes scene collections) it closes its dialogs, empties its
+// channels, program first, and removes every source, and the fires say
+// nothing of the sources that go with them, one that only a dialog held
+// included.
+TEST(FireSource, LogsAWaitOnceAndNothingAsOBSLoadsOrQuits) {
+    SourceRef nowhere(createFire("fire nowhere", boundTo("tune nowhere", 64, 48)));
+    for (int round = 0; round < 3; ++round)
+        update(nowhere, {{"audio_source", Setting::Text, 0, "tune nowhere"}, {"scale", Setting::Number, round, nullptr}});
+    FrameRecorder(nowhere).next(kWaitToldWithin);
+    EXPECT_EQ(loggedFor("fire nowhere", "waiting for 'tune nowhere', which OBS does not have").size(), 1u);
+
+    // As OBS loads them, on its own thread in a few milliseconds; here
+    // between two ticks of the video thread.
+    Loaded loaded;
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* param) {
+            auto& l = *static_cast<Loaded*>(param);
+            l.fire = createFire("fire loaded first", boundTo("tune loaded after", 64, 48));
+            l.tune = playTune("tune loaded after", tuneFile(loud, "loud"));
+        },
+        &loaded, true);
+    SourceRef loadedFire(loaded.fire);
+    SourceRef loadedTune(loaded.tune);
+    FrameRecorder(loadedFire).next(kWaitToldWithin);
+    EXPECT_EQ(loggedFor("fire loaded first", "waiting for"), std::vector<std::string>{});
+    EXPECT_EQ(loggedFor("fire loaded first", "listens to 'tune loaded after'").size(), 1u);
+
+    obs_scene_t* scene = obs_scene_create("quit scene");
+    obs_set_output_source(0, obs_scene_get_source(scene));
+    SourceRef gone(playTune("tune going", tuneFile(loud, "loud")));
+    SourceRef byName(playTune("tune quit", tuneFile(loud, "loud")));
+    // In no scene: held by nothing but this reference, as a dialog holds a
+    // source the user has just taken out of its last scene.
+    SourceRef unscened(playTune("tune in no scene", tuneFile(loud, "loud")));
+    SourceRef desktop(playTune("Desktop-Audio quit", tuneFile(loud, "loud")));
+    obs_set_output_source(1, desktop);
+    obs_scene_add(scene, byName);
+    SourceRef goneFire(createFire("fire going", boundTo("tune going", 64, 48)));
+    SourceRef nameFire(createFire("fire quit by name", boundTo("tune quit", 64, 48)));
+    SourceRef unscenedFire(createFire("fire quit in no scene", boundTo("tune in no scene", 64, 48)));
+    SourceRef channelFire(createFire("fire quit by channel", obs_data_create()));
+    for (obs_source_t* fire : {goneFire.source, nameFire.source, unscenedFire.source, channelFire.source}) {
+        obs_scene_add(scene, fire);
+        FrameRecorder recorder(fire);
+        ASSERT_TRUE(recorder.waitFor(hearsAudio)) << obs_source_get_name(fire);
+    }
+    obs_source_remove(gone);
+    gone.release();
+    FrameRecorder(goneFire).next(kWaitToldWithin);
+    EXPECT_EQ(loggedFor("fire going", "'tune going' is gone; waiting for it to come back").size(), 1u);
+
+    // As OBS's window does it when it closes, on its own thread in a few
+    // milliseconds; here between two ticks of the video thread. Its dialogs
+    // close first, and a source only they held goes: here it is removed then.
+    obs_queue_task(
+        OBS_TASK_GRAPHICS,
+        [](void* mixer) {
+            obs_source_remove(*static_cast<SourceRef*>(mixer));
+            for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) obs_set_output_source(channel, nullptr);
+            obs_enum_scenes(removeSource, nullptr);
+            obs_enum_sources(removeSource, nullptr);
+        },
+        &unscened, true);
+    FrameRecorder(nameFire).next(kWaitToldWithin);
+    obs_scene_release(scene);
+    for (SourceRef* ref : {&desktop, &byName, &unscened, &nowhere, &loadedFire, &loadedTune, &goneFire, &nameFire,
+                           &unscenedFire, &channelFire})
+        ref->release();
+    obs_wait_for_destroy_queue();
+    for (const char* fire :
+         {"fire quit by name", "fire quit in no scene", "fire quit by channel", "fire nowhere", "fire loaded first"})
+        EXPECT_EQ(loggedFor(fire, "waiting for it to come back"), std::vector<std::string>{}) << fire;
 }
 
 TEST(FireSource, HearsTheAudioSourceAtItsVolumeAndNotWhenMuted) {
@@ -379,6 +588,133 @@ TEST(FireSource, EveryPropertyTakesEffectWhileItBurns) {
     EXPECT_TRUE(recorder.waitFor(hearsAudio));
 }
 
+// The module writes its corrections back into the file it loads: the source
+// has it load a private copy, so the user's file keeps every byte, and OBS's
+// log names each value corrected, once; a change to the file is copied anew.
+TEST(FireSource, ASettingsFileIsOnlyReadAndEachCorrectionLogged) {
+    SourceRef tune(playTune("tune file", tuneFile(loud, "loud")));
+    const std::string path = scratchDir() + "/my colours.ini";
+    const std::string text = "; my fire\r\n[Brandolis]\r\nRed(0-255)=300\r\nGreen(0-255)=120\r\n";
+    writeText(path, text);
+    obs_data_t* settings = boundTo("tune file", 160, 120);
+    obs_data_set_string(settings, "colour_mode", "file");
+    obs_data_set_string(settings, "settings_file", path.c_str());
+    SourceRef fire(createFire("fire file", settings));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    recorder.next(30);
+    // Once more with every setting as it was: nothing is loaded again.
+    update(fire, {{"scale", Setting::Number, 1, nullptr}});
+    recorder.next(5);
+    EXPECT_EQ(fileText(path), text) << "the user's file was written";
+
+    const std::vector<std::string> corrected = loggedFor("fire file", "the module corrected");
+    struct Case {
+        const char* value;
+        size_t lines;
+    };
+    for (const Case c : {Case{"Red(0-255)=300", 1}, Case{"Blue(0-255) missing", 1}, Case{"Green", 0}}) {
+        size_t lines = 0;
+        for (const std::string& line : corrected) lines += line.find(c.value) != std::string::npos;
+        EXPECT_EQ(lines, c.lines) << c.value;
+    }
+    ASSERT_EQ(corrected.size(), 2u);
+    EXPECT_NE(corrected[0].find("settings file " + path + ": "), std::string::npos) << corrected[0];
+
+    // The file changed by the user: green from the next frames on, and still
+    // never written.
+    const std::string green = "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=255\nBlue(0-255)=0\n; now green\n";
+    writeText(path, green);
+    EXPECT_TRUE(recorder.waitFor([](const DrawnFrame& f) {
+        double red = 0, greens = 0;
+        for (uint32_t w : f.picture) {
+            red += (w >> 16) & 0xFF;
+            greens += (w >> 8) & 0xFF;
+        }
+        return greens > 10 * red && greens > 0;
+    })) << "the changed file was not loaded";
+    EXPECT_EQ(fileText(path), green);
+    EXPECT_EQ(loggedFor("fire file", "the module corrected").size(), 2u);
+}
+
+// A file the source cannot use leaves the colours as they were and says why
+// in the properties and the log; a file over the size the module reads is
+// not copied.
+TEST(FireSource, ASettingsFileThatCannotBeUsedKeepsTheColoursAndSaysWhy) {
+    SourceRef tune(playTune("tune unusable", tuneFile(loud, "loud")));
+    const std::string blue = scratchDir() + "/blue.ini";
+    writeText(blue, "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=255\n");
+    const std::string large = scratchDir() + "/large.ini";
+    writeText(large, "[Brandolis]\nRed(0-255)=0\nGreen(0-255)=255\nBlue(0-255)=0\n");
+    std::filesystem::resize_file(large, (std::uintmax_t{16} << 20) + 1);
+    obs_data_t* settings = boundTo("tune unusable", 160, 120);
+    obs_data_set_string(settings, "colour_mode", "file");
+    obs_data_set_string(settings, "settings_file", blue.c_str());
+    SourceRef fire(createFire("fire unusable", settings));
+    FrameRecorder recorder(fire);
+    ASSERT_TRUE(recorder.waitFor(hearsAudio));
+    auto blueOnly = [](const DrawnFrame& f) {
+        for (uint32_t w : f.picture)
+            if ((w & 0x00FFFF00u) != 0) return false;
+        return true;
+    };
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c : {Case{scratchDir(), "not a regular file"}, Case{large, "larger than 16 MiB"},
+                          Case{scratchDir() + "/missing.ini", "no such file"}}) {
+        SCOPED_TRACE(c.path);
+        update(fire, {{"settings_file", Setting::Text, 0, c.path.c_str()}});
+        const std::vector<DrawnFrame> frames = recorder.next(30);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(blueOnly(frames.back())) << "the colours changed";
+        const std::string expected = "settings file " + c.path + ": " + c.why;
+        EXPECT_EQ(errorShown(fire), expected);
+        EXPECT_EQ(loggedFor("fire unusable", expected).size(), 1u);
+    }
+    EXPECT_EQ(std::filesystem::file_size(large), (std::uintmax_t{16} << 20) + 1);
+}
+
+// The properties show what the chosen colour mode uses, and the choice of
+// flames with the transparent background only, as OBS's properties window
+// shows them: the settings applied through the modified callbacks.
+TEST(FireSource, PropertiesShowOnlyWhatTheChoicesUse) {
+    SourceRef fire(createFire("fire shown", obs_data_create()));
+    struct Case {
+        const char* mode;
+        bool transparent;
+        bool colour, file, flames;  // shown
+    };
+    for (const Case c : {Case{"fire", true, false, false, true}, Case{"colour", true, true, false, true},
+                         Case{"file", false, false, true, false}, Case{"fire", false, false, false, false}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.transparent ? ", transparent" : ", opaque"));
+        update(fire, {{"colour_mode", Setting::Text, 0, c.mode}, {"transparent", Setting::Flag, c.transparent, nullptr}});
+        obs_properties_t* props = obs_source_properties(fire);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "colour")), c.colour);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "settings_file")), c.file);
+        EXPECT_EQ(obs_property_visible(obs_properties_get(props, "flames")), c.flames);
+        // Changing the mode in the window shows the others at once. The
+        // window changes settings of its own, which the source reads only
+        // when they are applied.
+        obs_data_t* settings = settingsOf({{"colour_mode", Setting::Text, 0, "colour"}});
+        EXPECT_TRUE(obs_property_modified(obs_properties_get(props, "colour_mode"), settings));
+        EXPECT_TRUE(obs_property_visible(obs_properties_get(props, "colour")));
+        EXPECT_FALSE(obs_property_visible(obs_properties_get(props, "settings_file")));
+        obs_data_release(settings);
+        obs_properties_destroy(props);
+    }
+    // OBS's own audio sources come first in the list, by their channel.
+    obs_properties_t* props = obs_source_properties(fire);
+    obs_property_t* audio = obs_properties_get(props, "audio_source");
+    ASSERT_GE(obs_property_list_item_count(audio), 2u);
+    EXPECT_STREQ(obs_property_list_item_string(audio, 0), "obs-channel:desktop-audio");
+    EXPECT_STREQ(obs_property_list_item_name(audio, 0), "Desktop Audio (OBS's own)");
+    EXPECT_STREQ(obs_property_list_item_string(audio, 1), "obs-channel:mic-aux");
+    EXPECT_STREQ(obs_property_list_item_name(audio, 1), "Mic/Aux (OBS's own)");
+    obs_properties_destroy(props);
+}
+
 // A long run with everything changing, for the sanitizers to watch.
 TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
     SourceRef tune(playTune("tune soak", tuneFile(bursts, "bursts")));
@@ -391,6 +727,7 @@ TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
         ++round;
         update(fire, {{"scale", Setting::Number, round % 3, nullptr},
                       {"transparent", Setting::Flag, round % 2, nullptr},
+                      {"flames", Setting::Text, 0, round % 3 == 0 ? "solid" : "glow"},
                       {"colour_mode", Setting::Text, 0, round % 4 == 0 ? "colour" : "fire"},
                       {"colour", Setting::Number, 0xFF000000 + round * 977, nullptr}});
         if (round % 5 == 0) obs_source_set_muted(tune, round % 10 == 0);
