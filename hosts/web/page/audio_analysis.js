@@ -1,34 +1,43 @@
 // SPDX-License-Identifier: MIT
-// The WebAudio side of the levels: every source is up-mixed to two channels,
-// split, and each channel has its own analyser of 512 samples with no
-// smoothing, read once per frame.
-import { LEVEL_COUNT, levelsFromSpectrum } from './levels.js';
+// The live levels: every source feeds a worklet that hands its samples over,
+// in all the source's channels, and each frame the latest 512 of them go
+// through the hosts' own analysis in wasm, as play reads what it hears.
+import { WINDOW } from './wasm_analysis.js';
 
-export function createAudioAnalysis(context) {
-  // Explicit two channels with speaker mixing: mono fills both alike, stereo
-  // keeps left and right, more channels are mixed down.
-  const input = new GainNode(context, {
-    channelCount: 2,
-    channelCountMode: 'explicit',
-    channelInterpretation: 'speakers',
+export async function createAudioAnalysis(context, wasmAnalysis) {
+  await context.audioWorklet.addModule(new URL('sample_tap.js', import.meta.url));
+  // 'max' and 'discrete': the worklet gets the source's own channels, so that
+  // more than two are mixed down by the hosts' downmix, not WebAudio's.
+  const input = new GainNode(context, { channelCountMode: 'max', channelInterpretation: 'discrete' });
+  const tap = new AudioWorkletNode(context, 'brandolis-sample-tap', {
+    numberOfInputs: 1,
+    numberOfOutputs: 1,
+    outputChannelCount: [1],
+    channelCountMode: 'max',
+    channelInterpretation: 'discrete',
   });
-  const splitter = new ChannelSplitterNode(context, { numberOfOutputs: 2 });
-  input.connect(splitter);
-  const analysers = [0, 1].map((channel) => {
-    const analyser = new AnalyserNode(context, { fftSize: 512, smoothingTimeConstant: 0 });
-    splitter.connect(analyser, channel);
-    return analyser;
-  });
-  const spectrum = new Float32Array(LEVEL_COUNT);
+  input.connect(tap);
+  // The tap writes silence; connected, it is pulled by the graph like any node.
+  tap.connect(context.destination);
+
+  // The latest WINDOW samples of each channel, oldest first.
+  let recent = [new Float32Array(WINDOW)];
+  tap.port.onmessage = ({ data: planes }) => {
+    if (planes.length !== recent.length) recent = planes.map(() => new Float32Array(WINDOW));
+    const count = planes[0].length;
+    for (let c = 0; c < planes.length; ++c) {
+      recent[c].copyWithin(0, count);
+      recent[c].set(planes[c], WINDOW - count);
+    }
+  };
 
   return {
     input,
+    // The channels the source has, as the worklet last heard them.
+    get channels() { return recent.length; },
     // Fills the two level arrays (256 bytes each) from the latest samples.
     readLevels(first, second) {
-      analysers[0].getFloatFrequencyData(spectrum);
-      levelsFromSpectrum(spectrum, first);
-      analysers[1].getFloatFrequencyData(spectrum);
-      levelsFromSpectrum(spectrum, second);
+      wasmAnalysis.windowLevels(recent, first, second);
     },
   };
 }

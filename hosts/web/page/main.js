@@ -64,7 +64,7 @@ async function main() {
     (build === 'simd' ? 'in WebAssembly with SIMD.' : 'in plain WebAssembly (no SIMD).');
 
   const audioContext = new AudioContext();
-  const analysis = createAudioAnalysis(audioContext);
+  const analysis = await createAudioAnalysis(audioContext, host.analysis);
   const sources = createAudioSources(audioContext, analysis.input, { onFailure: audioFailed });
   const first = new Uint8Array(LEVEL_COUNT);
   const second = new Uint8Array(LEVEL_COUNT);
@@ -91,9 +91,11 @@ async function main() {
     size: visit.detail, colour: visit.colour, build: visit.build, audio: sources.url,
   });
 
-  // The area: exactly width x height (for tests), or the detail shaped to the window.
-  function setSize({ width, height }) {
-    if (!host.setSize(width, height)) return false;
+  // The picture: exactly width x height (for tests), or the detail shaped to
+  // the window; the module draws it at the automatic scale, so that the
+  // flames keep their share of the window at any detail.
+  function setSize({ width, height }, scale = host.automaticScale(width, height)) {
+    if (!host.setSize(width, height, scale)) return false;
     canvas.width = width;
     canvas.height = height;
     return true;
@@ -195,8 +197,9 @@ async function main() {
         state.fps = (fpsFrames * 1000) / (now - fpsSince);
         fpsSince = now;
         fpsFrames = 0;
+        const scaled = host.scale > 1 ? `, drawn at ${host.areaWidth} × ${host.areaHeight} and scaled up` : '';
         $('status').textContent =
-          `Fire: ${host.width} × ${host.height} pixels, ${state.fps.toFixed(0)} frames a second`;
+          `Fire: ${host.width} × ${host.height} pixels${scaled}, ${state.fps.toFixed(0)} frames a second`;
       }
     }
     requestAnimationFrame(animate);
