@@ -42,6 +42,9 @@ assemble_site() {
   rm -rf "$WEB_SITE_DIR"
   mkdir -p "$WEB_SITE_DIR"
   cp "$BRANDOLIS_ROOT"/hosts/web/page/* "$WEB_SITE_DIR"/
+  # The muxing library the video worker loads, as package-lock.json pins it.
+  ensure_web_node_modules
+  cp "$BRANDOLIS_ROOT"/hosts/web/node_modules/mediabunny/dist/bundles/mediabunny.min.mjs "$WEB_SITE_DIR"/
   local variant
   for variant in simd plain; do
     mkdir -p "$WEB_SITE_DIR/$variant"

@@ -14,6 +14,7 @@ import {
   DEFAULT_SETTINGS, colourOfHex, describeColour, hexOfColour, isDefaultColour, settingsForColour,
 } from './settings_text.js';
 import { parseParams, parseSize, queryOfState } from './url_params.js';
+import { setUpVideoExport } from './video_export.js';
 import { wasmSimdSupported } from './wasm_simd.js';
 
 const SETTINGS_KEY = 'brandolis.settings';
@@ -205,6 +206,20 @@ async function main() {
     requestAnimationFrame(animate);
   }
 
+  const video = setUpVideoExport({
+    build,
+    sound: async () => {
+      try {
+        return await sources.soundFile();
+      } catch (error) {
+        show($('audio-message'), `The sound could not be read again for the video (${error.message}).`);
+        return null;
+      }
+    },
+    settings: () => bytesOfText(visit.settingsText),
+    colourName: () => describeColour(visit.colour),
+  });
+
   // The sound: what plays, its controls, and plain words where it fails.
   function showSource() {
     const { kind } = sources;
@@ -218,6 +233,7 @@ async function main() {
     $('pause').textContent = sources.paused ? 'Play' : 'Pause';
     $('stop-microphone').hidden = kind !== 'microphone';
     $('microphone').hidden = kind === 'microphone';
+    video.update(kind);
     updateAddress();
   }
   function audioFailed(error) {
@@ -346,6 +362,7 @@ async function main() {
     levels: { first, second },
     audioContext,
     sources,
+    video: video.last,
     applySettings,
     setSize,
     pause() { state.paused = true; },

@@ -115,13 +115,21 @@ export function createModuleHost(wasm) {
 
     // One frame from two arrays of 256 levels, then the picture as RGBA.
     drawFrame(first, second) {
+      const result = this.drawWords(first, second) ? 1 : 0;
+      wasm._brandolisToRgba(picture || area, rgba, width * height);
+      return result;
+    },
+
+    // One frame, the picture left as the module's words (scaled up at a
+    // scale above 1); returns a view of them, or null where drawFrame did
+    // not return 1.
+    drawWords(first, second) {
       const view = bytes();
       view.set(first, frameData + FIRST_LEVELS_OFFSET);
       view.set(second, frameData + SECOND_LEVELS_OFFSET);
       const result = drawFrame(area, areaWidth, areaHeight, areaWidth, frameData);
       if (picture) wasm._brandolisScaleSmoothly(area, areaWidth, areaHeight, picture, width, height);
-      wasm._brandolisToRgba(picture || area, rgba, width * height);
-      return result;
+      return result === 1 ? this.pictureWords() : null;
     },
 
     // The last frame's pixels: the module's words, the picture's words (the

@@ -108,6 +108,7 @@ test('on a desktop the area follows the window as it changes', async () => {
 test('Tab reaches every control in order, and each works from the keyboard', async () => {
   const page = await open(site('?audio=/media/song.wav'));
   await page.waitForSelector('#pause', { state: 'visible' });
+  await page.waitForSelector('#save-video:enabled');
   // Opened by script, so that Tab starts from the top of the page.
   await page.evaluate(() => { document.getElementById('settings-details').open = true; });
   const order = [];
@@ -121,7 +122,8 @@ test('Tab reaches every control in order, and each works from the keyboard', asy
     order.push(id);
   }
   assert.deepEqual(order, [
-    'summary of panel-details', 'audio-file-button', 'microphone', 'pause', 'volume', 'size', 'size-custom',
+    'summary of panel-details', 'audio-file-button', 'microphone', 'pause', 'volume', 'save-video', 'size',
+    'size-custom',
     'fullscreen', 'hide-panel', 'colour', 'colour-default', 'summary of settings-details', 'settings',
     'settings-apply', 'copy-link',
   ]);
