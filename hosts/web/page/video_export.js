@@ -87,7 +87,7 @@ export function setUpVideoExport({ build, sound, settings, colourName }) {
     $('video-progress-text').textContent = 'Reading the sound…';
     worker = new Worker('video_worker.js');
     setWorking(true);
-    const job = { build, file: source.blob, width, height, fps, settings: settings(), format, background };
+    const job = { build, file: source.blob, name: source.name, width, height, fps, settings: settings(), format, background };
     worker.onmessage = ({ data }) => {
       if (data.type === 'decoding') {
         $('video-progress-text').textContent = `Reading the sound… ${Math.round(100 * data.fraction)} %`;

@@ -29,16 +29,19 @@ async function loadModule(build) {
 // The sound's samples, stereo or mono, at the file's own rate: more than two
 // channels through the hosts' downmix. Returns { sampleRate, channels,
 // planes: [Float32Array...], cover: Blob | null }.
-async function decodeSound(file, host, onProgress) {
+async function decodeSound(file, name, host, onProgress) {
+  // In the words the page has for a file it cannot play.
+  const unknown = () => new SaveFailure(`“${name}” cannot be played: it is not a sound file this browser knows.`);
+  const empty = () => new SaveFailure(`“${name}” is empty: there is no sound in it.`);
+  if (file.size === 0) throw empty();
   const input = new mediabunny.Input({ source: new mediabunny.BlobSource(file), formats: mediabunny.ALL_FORMATS });
   let track;
   try {
     track = await input.getPrimaryAudioTrack();
   } catch {
-    throw new SaveFailure('This file is no sound file the browser can read.');
+    throw unknown();
   }
-  if (!track) throw new SaveFailure('This file has no sound in it.');
-  if (!(await track.canDecode())) throw new SaveFailure('The browser cannot decode this file\'s sound.');
+  if (!track || !(await track.canDecode())) throw unknown();
   const tags = await input.getMetadataTags().catch(() => ({}));
   const image = tags.images?.find((i) => i.kind === 'coverFront') ?? tags.images?.[0];
   const cover = image ? new Blob([image.data], { type: image.mimeType }) : null;
@@ -61,7 +64,7 @@ async function decodeSound(file, host, onProgress) {
     chunks.push(numberOfChannels > 2 ? downmix(host, planes) : planes);
     frames += count;
   }
-  if (frames === 0) throw new SaveFailure('This file\'s sound is empty.');
+  if (frames === 0) throw empty();
   const planes = Array.from({ length: channels }, () => new Float32Array(frames));
   let at = 0;
   for (const chunk of chunks) {
@@ -137,13 +140,13 @@ async function backgroundWords(blob, width, height) {
 }
 
 async function save(job) {
-  const { build, file, width, height, fps, settings, format, background } = job;
+  const { build, file, name, width, height, fps, settings, format, background } = job;
   mediabunny = await import('./mediabunny.min.mjs');
   const host = await loadModule(build);
   const { wasm, memory } = host;
 
   let decodeTold = 0;
-  const sound = await decodeSound(file, host, (fraction) => {
+  const sound = await decodeSound(file, name, host, (fraction) => {
     if (performance.now() - decodeTold < PROGRESS_EVERY_MS) return;
     decodeTold = performance.now();
     postMessage({ type: 'decoding', fraction });
