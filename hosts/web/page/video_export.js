@@ -105,7 +105,10 @@ export function setUpVideoExport({ build, sound, settings, colourName }) {
         link.download = name;
         link.click();
         setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
-        last.saved = { name, bytes: blob.size, frames: data.frames, seconds, width, height, fps, format: format.id };
+        last.saved = {
+          name, bytes: blob.size, frames: data.frames, seconds, width, height, fps, format: format.id,
+          wasmBytes: data.wasmBytes, soundBytes: data.soundFrames * data.channels * 4,
+        };
         finish();
         showMessage(`Saved “${name}”: ${data.frames} frames in ${seconds.toFixed(1)} s.`);
       } else if (data.type === 'failed') {

@@ -26,13 +26,15 @@ async function loadModule(build) {
   return createModuleHost(wasm);
 }
 
-// The sound's samples, stereo or mono, at the file's own rate: more than two
-// channels through the hosts' downmix. Returns { sampleRate, channels,
-// planes: [Float32Array...], cover: Blob | null }.
+// Decodes the sound at its own rate straight into the clip the analysis
+// reads (stereo or mono, interleaved in wasm memory; more than two channels
+// through the hosts' downmix), so that it is held once. Returns { sampleRate,
+// channels, frames, cover: Blob | null }.
 async function decodeSound(file, name, host, onProgress) {
   // In the words the page has for a file it cannot play.
   const unknown = () => new SaveFailure(`“${name}” cannot be played: it is not a sound file this browser knows.`);
   const empty = () => new SaveFailure(`“${name}” is empty: there is no sound in it.`);
+  const noMemory = () => new SaveFailure('There is not enough memory for this sound: try a shorter file.');
   if (file.size === 0) throw empty();
   const input = new mediabunny.Input({ source: new mediabunny.BlobSource(file), formats: mediabunny.ALL_FORMATS });
   let track;
@@ -47,31 +49,45 @@ async function decodeSound(file, name, host, onProgress) {
   const cover = image ? new Blob([image.data], { type: image.mimeType }) : null;
   const duration = await track.computeDuration().catch(() => 0);
 
+  const { wasm, memory } = host;
   const { sampleRate, numberOfChannels } = track;
   const channels = numberOfChannels > 1 ? 2 : 1;
-  const chunks = [];
+  // Room for the length the file tells, grown where it was wrong.
+  let capacity = Math.max(1, Math.ceil(duration * sampleRate) + sampleRate);
+  let at = wasm._brandolisClipReset(sampleRate, channels, capacity);
+  if (!at) throw noMemory();
   let frames = 0;
   for await (const sample of new mediabunny.AudioSampleSink(track).samples()) {
     const count = sample.numberOfFrames;
-    const planes = [];
-    for (let c = 0; c < numberOfChannels; ++c) {
-      const plane = new Float32Array(count);
-      sample.copyTo(plane, { planeIndex: c, format: 'f32-planar' });
-      planes.push(plane);
+    if (frames + count > capacity) {
+      capacity = Math.max(2 * capacity, frames + count);
+      at = wasm._brandolisClipResize(capacity);
+      if (!at) throw noMemory();
+    }
+    if (numberOfChannels <= 2) {
+      sample.copyTo(new Float32Array(memory.buffer, at + frames * channels * 4, count * channels),
+        { planeIndex: 0, format: 'f32' });
+    } else {
+      const planes = [];
+      for (let c = 0; c < numberOfChannels; ++c) {
+        const plane = new Float32Array(count);
+        sample.copyTo(plane, { planeIndex: c, format: 'f32-planar' });
+        planes.push(plane);
+      }
+      const [left, right] = downmix(host, planes);
+      const out = new Float32Array(memory.buffer, at + frames * 8, count * 2);
+      for (let n = 0; n < count; ++n) {
+        out[2 * n] = left[n];
+        out[2 * n + 1] = right[n];
+      }
     }
     onProgress(duration > 0 ? (sample.timestamp + sample.duration) / duration : 0);
     sample.close();
-    chunks.push(numberOfChannels > 2 ? downmix(host, planes) : planes);
     frames += count;
   }
   if (frames === 0) throw empty();
-  const planes = Array.from({ length: channels }, () => new Float32Array(frames));
-  let at = 0;
-  for (const chunk of chunks) {
-    for (let c = 0; c < channels; ++c) planes[c].set(chunk[c], at);
-    at += chunk[0].length;
-  }
-  return { sampleRate, channels, planes, cover };
+  if (!wasm._brandolisClipResize(frames)) throw noMemory();
+  return { sampleRate, channels, frames, cover };
 }
 
 // Planes of more than two channels to stereo by the hosts' downmix.
@@ -96,19 +112,6 @@ function downmix(host, planes) {
     wasm._free(from);
     wasm._free(table);
     wasm._free(out);
-  }
-}
-
-// The sound as the clip the analysis reads, interleaved in wasm memory.
-function loadClip(host, { sampleRate, channels, planes }) {
-  const { wasm, memory } = host;
-  const frames = planes[0].length;
-  const at = wasm._brandolisClipReset(sampleRate, channels, frames);
-  if (!at) throw new SaveFailure('There is not enough memory for this sound: try a shorter file.');
-  const samples = new Float32Array(memory.buffer, at, frames * channels);
-  for (let c = 0; c < channels; ++c) {
-    const plane = planes[c];
-    for (let n = 0; n < frames; ++n) samples[n * channels + c] = plane[n];
   }
 }
 
@@ -151,9 +154,7 @@ async function save(job) {
     decodeTold = performance.now();
     postMessage({ type: 'decoding', fraction });
   });
-  loadClip(host, sound);
-  const { sampleRate, channels, planes } = sound;
-  const soundFrames = planes[0].length;
+  const { sampleRate, channels, frames: soundFrames } = sound;
   const total = wasm._brandolisClipFrames(fps, 1);
 
   const picture = await backgroundWords(background === 'cover' ? sound.cover : background, width, height);
@@ -188,15 +189,15 @@ async function save(job) {
   await output.start();
 
   // The sound up to frame `end`, in chunks, interleaved with the pictures so
-  // that the muxer holds little of either.
+  // that the muxer holds little of either: the clip's own samples.
+  const clipAt = wasm._brandolisClipResize(soundFrames);
   let soundDone = 0;
   async function addSound(end) {
     while (soundDone < end) {
       const count = Math.min(AUDIO_CHUNK, end - soundDone);
-      const data = new Float32Array(count * channels);
-      for (let c = 0; c < channels; ++c) data.set(planes[c].subarray(soundDone, soundDone + count), c * count);
+      const data = new Float32Array(memory.buffer, clipAt + soundDone * channels * 4, count * channels).slice();
       const sample = new mediabunny.AudioSample({
-        data, format: 'f32-planar', numberOfChannels: channels, sampleRate, timestamp: soundDone / sampleRate,
+        data, format: 'f32', numberOfChannels: channels, sampleRate, timestamp: soundDone / sampleRate,
       });
       await audio.add(sample);
       sample.close();
@@ -236,7 +237,10 @@ async function save(job) {
   audio.close();
   await output.finalize();
   const { buffer } = output.target;
-  postMessage({ type: 'done', buffer, frames: total }, [buffer]);
+  // What the worker held: its wasm memory (the sound, a few pictures) and
+  // the file written.
+  postMessage({ type: 'done', buffer, frames: total, wasmBytes: memory.buffer.byteLength, soundFrames, channels },
+    [buffer]);
 }
 
 self.onmessage = ({ data }) => {

@@ -84,6 +84,19 @@ BRANDOLIS_PAGE_EXPORT float* brandolisClipReset(int32_t sampleRate, int32_t chan
     return c.samples.data();
 }
 
+// Makes the clip frames long, keeping the samples it has up to there (the
+// rest silent), and returns where its samples now are; null when memory runs
+// out, and then the clip is as it was.
+BRANDOLIS_PAGE_EXPORT float* brandolisClipResize(double frames) {
+    AudioClip& c = clip();
+    try {
+        c.samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(c.channels), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return c.samples.data();
+}
+
 // How many frames at fpsNumerator / fpsDenominator the clip gives (at least 1,
 // as render's video has).
 BRANDOLIS_PAGE_EXPORT double brandolisClipFrames(int32_t fpsNumerator, int32_t fpsDenominator) {

@@ -41,6 +41,13 @@ before(async () => {
   writeFileSync(media('clicks.wav'), channelsWav({
     sampleRate: RATE, frames: RATE * SECONDS, channels: [clickChannel(1), clickChannel(2)],
   }));
+  // 5.1 with the clicks in the centre and the surrounds only: the hosts'
+  // downmix brings them to the sides, as render mixes them.
+  const silent = () => 0;
+  writeFileSync(media('clicks-5.1.wav'), channelsWav({
+    sampleRate: RATE, frames: RATE * SECONDS,
+    channels: [silent, silent, clickChannel(4), clickChannel(5), clickChannel(6), clickChannel(7)],
+  }));
   writeFileSync(media('long.wav'), channelsWav({ sampleRate: RATE, frames: RATE * 120, channels: [clickChannel(3)] }));
   if (FFMPEG) {
     execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x3060a0:s=160x90', '-frames:v', '1',
@@ -107,7 +114,7 @@ function psnr(video, k, png) {
 
 // render's frame k of the same sound, size, fps, scale and colour.
 function renderFrame(wav, k, { width, height, fps, scale, background = null }) {
-  const png = media(`render-${width}x${height}-${fps}-${k}${background ? '-backdrop' : ''}.png`);
+  const png = media(`render-${wav.split('/').pop()}-${width}x${height}-${fps}-${k}${background ? '-backdrop' : ''}.png`);
   execFileSync(CLI, ['render', wav, '-o', png, '--size', `${width}x${height}`, '--fps', String(fps),
     '--scale', String(scale), '--frame', String(k), ...(background ? ['--background', background] : [])]);
   return png;
@@ -163,25 +170,26 @@ describe('the saved video', { skip: !FFMPEG && 'ffmpeg and ffprobe are not insta
   });
 
   const frameCases = [
-    // size, fps, the automatic scale render is given, frames compared
-    [1280, 720, 30, 4, [0, 7, 33, 119]],
-    [1080, 1080, 60, 4, [20, 61, 239]],
+    // sound, size, fps, the automatic scale render is given, frames compared
+    ['clicks.wav', 1280, 720, 30, 4, [0, 7, 33, 119]],
+    ['clicks.wav', 1080, 1080, 60, 4, [20, 61, 239]],
+    ['clicks-5.1.wav', 1920, 1080, 30, 6, [3, 34, 100]],
   ];
-  for (const [width, height, fps, scale, frames] of frameCases) {
-    test(`${width}x${height} at ${fps} fps: its frames are render's, within the encoder's loss (PSNR ≥ 40 dB)`,
+  for (const [sound, width, height, fps, scale, frames] of frameCases) {
+    test(`${sound}, ${width}x${height} at ${fps} fps: its frames are render's, within the encoder's loss (PSNR ≥ 40 dB)`,
       { skip: !existsSync(CLI) && `${CLI} is not built (the web stage builds it)` }, async (t) => {
-        const page = await openFirePage(browser, site('?audio=/media/clicks.wav'));
+        const page = await openFirePage(browser, site(`?audio=/media/${sound}`));
         assert.equal(await page.evaluate(([w, h]) => window.brandolis.host.automaticScale(w, h), [width, height]),
           scale);
-        const file = await saveVideo(page, `clicks-${width}x${height}-${fps}.webm`,
+        const file = await saveVideo(page, `${sound}-${width}x${height}-${fps}.webm`,
           { size: `${width}x${height}`, fps: String(fps) });
         for (const k of frames) {
-          const db = psnr(file, k, renderFrame(media('clicks.wav'), k, { width, height, fps, scale }));
+          const db = psnr(file, k, renderFrame(media(sound), k, { width, height, fps, scale }));
           t.diagnostic(`frame ${k}: ${db.toFixed(2)} dB`);
           assert.ok(db >= 40, `frame ${k}: ${db} dB`);
         }
         // A frame of another moment is far from it: the comparison can fail.
-        const other = psnr(file, frames[1], renderFrame(media('clicks.wav'), frames[2], { width, height, fps, scale }));
+        const other = psnr(file, frames[1], renderFrame(media(sound), frames[2], { width, height, fps, scale }));
         assert.ok(other < 35, `${other} dB between different frames`);
         await page.close();
       });
@@ -234,6 +242,19 @@ describe('saving', () => {
     await download;
     assert.deepEqual(downloads, ['clicks.webm']);
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a long file: the worker holds the sound once and a few pictures, not the frames', async (t) => {
+    const page = await openFirePage(browser, site('?audio=/media/long.wav'));
+    await saveVideo(page, 'long.webm');
+    const saved = await page.evaluate(() => window.brandolis.video.saved);
+    const picture = 1280 * 720 * 4;
+    t.diagnostic(`${saved.frames} frames in ${saved.seconds.toFixed(1)} s: wasm memory ${saved.wasmBytes} bytes, ` +
+      `the sound ${saved.soundBytes}, the file ${saved.bytes}`);
+    assert.equal(saved.frames, 120 * 30);
+    // Every frame held would be 3600 pictures.
+    assert.ok(saved.wasmBytes <= saved.soundBytes + 8 * picture + (32 << 20), String(saved.wasmBytes));
     await page.close();
   });
 
