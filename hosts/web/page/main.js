@@ -13,12 +13,14 @@ import { bytesOfText, textOfBytes } from './settings_bytes.js';
 import {
   DEFAULT_SETTINGS, colourOfHex, describeColour, hexOfColour, isDefaultColour, settingsForColour,
 } from './settings_text.js';
-import { parseParams, parseSize, queryOfState } from './url_params.js';
+import { MAX_SIDE, parseParams, parseSize, queryOfState } from './url_params.js';
 import { setUpVideoExport } from './video_export.js';
 import { wasmSimdSupported } from './wasm_simd.js';
 
 const SETTINGS_KEY = 'brandolis.settings';
 const SIZE_KEY = 'brandolis.size';
+const VOLUME_KEY = 'brandolis.volume';
+const PAUSED_KEY = 'brandolis.paused';
 const DEFAULT_DETAIL = { width: 320, height: 240 };
 // Window size changes come in bursts; each new area restarts the fire.
 const RESIZE_SETTLE_MS = 150;
@@ -309,17 +311,41 @@ async function main() {
     } else {
       sources.pause();
     }
+    store(PAUSED_KEY, sources.paused ? '1' : '0');
     showSource();
   });
-  $('volume').addEventListener('input', (event) => sources.setVolume(Number(event.target.value)));
+  $('volume').addEventListener('input', (event) => {
+    sources.setVolume(Number(event.target.value));
+    store(VOLUME_KEY, event.target.value);
+  });
+  // The volume and a pause are remembered, as the colour and the detail are.
+  const keptVolume = Number(stored(VOLUME_KEY));
+  if (stored(VOLUME_KEY) !== null && keptVolume >= 0 && keptVolume <= 1) {
+    $('volume').value = String(keptVolume);
+    sources.setVolume(keptVolume);
+  }
+  $('address-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const address = $('address').value.trim();
+    if (address) starting(address, sources.playUrl(address));
+  });
+  $('quick-file').addEventListener('click', () => $('audio-file').click());
+  $('quick-microphone').addEventListener('click', () => $('microphone').click());
 
   $('size').addEventListener('change', (event) => {
     const size = parseSize(event.target.value);
     if (size) chooseDetail(size);
   });
   $('size-custom').addEventListener('change', (event) => {
-    const size = parseSize(event.target.value);
-    if (!size || !chooseDetail(size)) showDetail();
+    const text = event.target.value.trim();
+    const size = parseSize(text);
+    if (!size) {
+      show($('picture-message'), `“${text}” is no detail the page can draw: write width × height, such as 640x360, ` +
+        `each side a whole number from 1 to ${MAX_SIDE}.`);
+      showDetail();
+    } else if (!chooseDetail(size)) {
+      showDetail();
+    }
   });
   $('colour').addEventListener('input', (event) => applySettings(settingsForColour(colourOfHex(event.target.value))));
   $('colour-default').addEventListener('click', () => applySettings(DEFAULT_SETTINGS));
@@ -370,7 +396,15 @@ async function main() {
     step() { drawOnce(); },
   };
 
-  if (params.audio) starting(params.audio, sources.playUrl(params.audio));
+  // The address's sound, paused again where the listener left it paused.
+  if (params.audio) {
+    starting(params.audio, sources.playUrl(params.audio)).then(() => {
+      if (stored(PAUSED_KEY) === '1' && sources.kind === 'file' && !sources.paused) {
+        sources.pause();
+        showSource();
+      }
+    });
+  }
   requestAnimationFrame(animate);
 }
 
