@@ -386,6 +386,7 @@ async function main() {
     state,
     visit,
     levels: { first, second },
+    analysis,
     audioContext,
     sources,
     video: video.last,

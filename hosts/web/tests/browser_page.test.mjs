@@ -113,7 +113,8 @@ describe('audio', () => {
       t.skip(`${NATIVE_ANALYSIS} is not built (the web stage builds it)`);
       return;
     }
-    for (const [file, db] of [['full.wav', 0], ['minus30.wav', -30]]) {
+    // With the worklet, and with the analysers a page without one uses.
+    for (const [file, db, worklet] of [['full.wav', 0, true], ['minus30.wav', -30, true], ['full.wav', 0, false]]) {
       // The file's own samples, every window the page may take of them: a
       // sine of 16 samples a cycle gives one of 16 phases.
       const wav = readFileSync(join(OUTPUT_DIR, file));
@@ -121,7 +122,15 @@ describe('audio', () => {
       for (let n = 0; n < samples.length; ++n) samples[n] = wav.readInt16LE(44 + 2 * n) / 32768;
       const phases = Array.from({ length: 16 }, (_, p) => [`phase ${p}`, [samples.slice(p, p + WINDOW)]]);
       const expected = [...new Set(nativeLevels(phases).map(([first]) => first.join(' ')))];
-      const page = await openFirePage(browser, site(`?audio=/media/${file}`));
+      const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+      if (!worklet) {
+        await context.addInitScript(() => Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet',
+          { get: () => undefined }));
+      }
+      const page = await context.newPage();
+      await page.goto(site(`?audio=/media/${file}`));
+      await page.evaluate(() => window.brandolisReady);
+      assert.equal(await page.evaluate(() => window.brandolis.analysis.kind), worklet ? 'worklet' : 'analyser');
       try {
         await page.waitForFunction((wanted) => {
           const { first, second } = window.brandolis.levels;
@@ -132,9 +141,10 @@ describe('audio', () => {
           `the C++ analysis's ${expected.join(' or ')}`);
       }
       const peak = await page.evaluate(() => window.brandolis.state.peak);
-      t.diagnostic(`${file}: peak level ${peak}, ${expected.length} distinct native readings over the phases`);
+      t.diagnostic(`${file} (${worklet ? 'worklet' : 'analysers'}): peak level ${peak}, ${expected.length} ` +
+        'distinct native readings over the phases');
       assert.ok(Math.abs(peak - (240 + 4 * db)) <= 3, `${file}: ${peak}`);
-      await page.close();
+      await context.close();
     }
   });
 
