@@ -169,6 +169,7 @@ export function setUpVideoExport({ build, sound, settings, colourName }) {
     soundKind = kind;
     const why = browserProblem ?? (kind === 'file' ? null : 'Open a sound file to save its fire as a video.');
     $('save-video').disabled = Boolean(why);
+    $('save-video').textContent = browserProblem ? 'Save as video: not in this browser' : 'Save as video…';
     $('save-video-why').textContent = why ?? 'Saves the fire of the whole sound file, with its sound.';
   }
   // Whether this browser can save at all: said beside the button.

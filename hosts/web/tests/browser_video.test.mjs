@@ -302,21 +302,29 @@ describe('saving', () => {
     await page.close();
   });
 
-  test('a browser without WebCodecs says so beside the button, which stays off', async () => {
-    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
-    await context.addInitScript(() => {
+  const unable = [
+    ['without WebCodecs', () => {
       delete window.VideoEncoder;
       delete window.AudioEncoder;
+    }, /^This browser cannot encode video \(it has no WebCodecs VideoEncoder and AudioEncoder\)/],
+    ['whose encoders take none of the formats\' codecs', () => {
+      VideoEncoder.isConfigSupported = async (config) => ({ supported: false, config });
+    }, /^This browser cannot encode VP9 or VP8 here\.$/],
+  ];
+  for (const [name, script, why] of unable) {
+    test(`a browser ${name}: the button says so and why, and stays off`, async () => {
+      const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+      await context.addInitScript(script);
+      const page = await context.newPage();
+      await page.goto(site('?audio=/media/clicks.wav'));
+      await page.evaluate(() => window.brandolisReady);
+      await page.waitForSelector('#pause', { state: 'visible' });
+      await textBecomes(page, '#save-video', 'Save as video: not in this browser');
+      assert.equal(await page.isDisabled('#save-video'), true);
+      assert.match(await page.textContent('#save-video-why'), why);
+      await context.close();
     });
-    const page = await context.newPage();
-    await page.goto(site('?audio=/media/clicks.wav'));
-    await page.evaluate(() => window.brandolisReady);
-    await page.waitForSelector('#pause', { state: 'visible' });
-    await page.waitForFunction(() => /WebCodecs/.test(document.getElementById('save-video-why').textContent));
-    assert.equal(await page.isDisabled('#save-video'), true);
-    assert.match(await page.textContent('#save-video-why'), /^This browser cannot encode video/);
-    await context.close();
-  });
+  }
 
   test('without a VP9 encoder WebM takes VP8; without AAC, MP4 is offered with the reason', async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
