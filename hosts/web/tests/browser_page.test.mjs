@@ -330,6 +330,47 @@ describe('the address and the window', () => {
     await page.close();
   });
 
+  test('the flames keep their share of the window at every detail: the module draws at the automatic scale',
+    async (t) => {
+      const page = await openFirePage(browser, site('?audio=/media/full.wav'));
+      await page.waitForFunction(() => window.brandolis.state.peak > 200);
+      // The highest lit row over a few frames, as a share of the canvas's height.
+      const flameShare = () => page.evaluate(async () => {
+        const canvas = document.querySelector('canvas');
+        let top = canvas.height;
+        for (let frame = 0; frame < 30; ++frame) {
+          await new Promise(requestAnimationFrame);
+          const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+          for (let y = 0; y < top; ++y) {
+            let lit = false;
+            for (let x = 0; x < canvas.width && !lit; ++x) lit = data[4 * (y * canvas.width + x)] > 60;
+            if (lit) top = y;
+          }
+        }
+        return 1 - top / canvas.height;
+      });
+      const shares = {};
+      for (const detail of ['320x240', '1280x720', '1920x1080']) {
+        await page.selectOption('#size', detail);
+        const host = await page.evaluate(() => {
+          const { host } = window.brandolis;
+          return { scale: host.scale, automatic: host.automaticScale(host.width, host.height),
+            area: host.areaWidth * host.areaHeight, status: document.getElementById('status').textContent };
+        });
+        assert.equal(host.scale, host.automatic, detail);
+        assert.ok(host.area <= 76800, `${detail}: the module draws ${host.area} pixels`);
+        // The new area's fire grows for some frames.
+        const frames = await page.evaluate(() => window.brandolis.state.frames);
+        await page.waitForFunction((from) => window.brandolis.state.frames > from + 90, frames, { timeout: 30_000 });
+        shares[detail] = await flameShare();
+      }
+      t.diagnostic(`the flames reach ${JSON.stringify(shares)} of the height`);
+      for (const detail of ['1280x720', '1920x1080']) {
+        assert.ok(shares[detail] > 0.6 * shares['320x240'], `${detail}: ${shares[detail]}`);
+      }
+      await page.close();
+    });
+
   test('the screenshot: the fire fills the window under the controls', async () => {
     const viewport = { width: 900, height: 500 };
     const page = await openFirePage(browser, site('?audio=/media/full.wav'), { viewport });
