@@ -65,7 +65,7 @@ ensure_web_node_modules() {
 # hosts/common as the native build compiled it, and a small reader around it.
 build_native_analysis() {
   # shellcheck disable=SC2046 # pkg-config's flags are words
-  c++ -std=c++20 -O2 -I"$BRANDOLIS_ROOT" -I"$BRANDOLIS_ROOT/include" \
+  c++ -std=c++20 -O2 -Wall -Wextra -Werror -I"$BRANDOLIS_ROOT" -I"$BRANDOLIS_ROOT/include" \
     "$BRANDOLIS_ROOT/hosts/web/tests/native/analysis_levels.cpp" "$BUILD_DIR/hosts/common/libbrandolis_host_common.a" \
     $(pkg-config --cflags --libs kissfft-float) -o "$BUILD_DIR/web-tests/analysis_levels"
 }
