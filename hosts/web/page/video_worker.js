@@ -7,8 +7,9 @@
 // being written grows.
 //
 // Messages in: { type: 'save', job } (see video_export.js). Out: { type:
-// 'progress', done, total }, { type: 'done', buffer }, { type: 'failed',
-// message }. The page ends the worker to cancel.
+// 'decoding', fraction }, { type: 'progress', done, total }, { type: 'done',
+// buffer, frames, ... }, { type: 'failed', message }. The page ends the
+// worker to cancel.
 
 // Audio handed to the encoder at a time, in frames.
 const AUDIO_CHUNK = 8192;
@@ -165,6 +166,7 @@ async function save(job) {
     new Uint32Array(memory.buffer, backdrop, width * height).set(picture);
   }
   const blended = picture ? wasm._malloc(width * height * 4) : 0;
+  if (picture && !blended) throw new SaveFailure('There is not enough memory for the background at this size.');
 
   host.start();
   host.loadSettings(settings);
@@ -215,6 +217,7 @@ async function save(job) {
     first.set(bytes.subarray(levels, levels + 256));
     second.set(bytes.subarray(levels + 256, levels + 512));
     let words = host.drawWords(first, second);
+    if (!words) throw new SaveFailure('The module did not draw a frame.');
     if (backdrop) {
       wasm._brandolisScreenOver(words.byteOffset, backdrop, blended, width * height);
       words = new Uint32Array(memory.buffer, blended, width * height);
