@@ -228,7 +228,12 @@ describe('saving', () => {
     // The page goes on drawing meanwhile.
     const frames = await page.evaluate(() => window.brandolis.state.frames);
     await page.waitForFunction((before) => window.brandolis.state.frames > before + 5, frames);
+    // The worker, with all it holds, goes with the save.
+    const [worker] = page.workers().filter((w) => w.url().endsWith('/video_worker.js'));
+    assert.ok(worker, 'the save runs in a worker');
+    const workerClosed = new Promise((resolve) => worker.on('close', resolve));
     await page.click('#video-cancel');
+    await workerClosed;
     await textBecomes(page, '#video-message', 'Cancelled: nothing was saved.');
     assert.equal(await page.isVisible('#video-progress-row'), false);
     assert.equal(await page.textContent('#video-cancel'), 'Close');
