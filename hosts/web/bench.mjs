@@ -2,9 +2,10 @@
 // Frames per second of both wasm builds, under node and in headless Chromium
 // (the benchmark page), at 320x240, 1280x720 and 1920x1080; and in Chromium,
 // the longest task of the page loading 1 MB of settings text, beside what a
-// text box takes to lay out the same text.
+// text box takes to lay out the same text, and the speed of "Save as video…"
+// at 1280x720 and 1920x1080, 30 fps, against real time.
 // Usage: node hosts/web/bench.mjs [BUILD_DIR]   (./scripts/web --bench builds first)
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { BENCHMARK_SIZES, timeFrames, timeJsConversion } from './page/frame_timing.js';
@@ -44,6 +45,42 @@ async function timeSettingsLoad(browser, url, text, runs = 5) {
     await context.close();
   }
   return { loads, layouts };
+}
+
+// Saves the video of `seconds` of noise bursts through the page's dialog at
+// each size, 30 fps: frames per second of the whole save (decoding the sound
+// included), the worker's wasm memory and the file's size.
+async function timeVideoSaving(browser, url, outputDir, seconds = 20) {
+  const { channelsWav } = await import('./tests/support/wav.mjs');
+  const rate = 44100;
+  let state = 1;
+  const burst = (n) => {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    return n % rate < rate / 5 ? 0.9 * (state / 2 ** 31 - 1) : 0;
+  };
+  mkdirSync(outputDir, { recursive: true });
+  writeFileSync(join(outputDir, 'bench-sound.wav'), channelsWav({ sampleRate: rate, frames: rate * seconds,
+    channels: [burst, burst] }));
+  const results = [];
+  for (const size of ['1280x720', '1920x1080']) {
+    const page = await browser.newPage();
+    await page.goto(`${url}?audio=/media/bench-sound.wav`);
+    await page.evaluate(() => window.brandolisReady);
+    await page.waitForSelector('#save-video:enabled', { timeout: 30_000 });
+    await page.click('#save-video');
+    await page.waitForSelector('#video-save:enabled');
+    await page.selectOption('#video-size', size);
+    await page.selectOption('#video-fps', '30');
+    await page.waitForSelector('#video-save:enabled');
+    const download = page.waitForEvent('download', { timeout: 600_000 });
+    await page.click('#video-save');
+    await download;
+    results.push({ size, ...(await page.evaluate(() => window.brandolis.video.saved)) });
+    await page.close();
+  }
+  return results;
 }
 
 const buildDir = resolve(process.argv[2] ?? new URL('../../build', import.meta.url).pathname);
@@ -86,6 +123,15 @@ try {
     console.log(`chromium  loading ${text.length} bytes of settings text: longest task ${list(loads)} ms ` +
       '(0: none over 50 ms)');
     console.log(`chromium  a text box laying out the same text: ${list(layouts)} ms`);
+
+    const { OUTPUT_DIR } = await import('./tests/support/paths.mjs');
+    for (const saved of await timeVideoSaving(browser, server.url, OUTPUT_DIR)) {
+      const fps = saved.frames / saved.seconds;
+      console.log(`chromium  saving ${saved.frames} frames of ${saved.size} at 30 fps (${saved.format}): ` +
+        `${fps.toFixed(1)} frames/s, ${(fps / 30).toFixed(2)} x real time; wasm memory ` +
+        `${(saved.wasmBytes / 2 ** 20).toFixed(1)} MiB (the sound ${(saved.soundBytes / 2 ** 20).toFixed(1)} MiB), ` +
+        `file ${(saved.bytes / 2 ** 20).toFixed(1)} MiB`);
+    }
   } finally {
     await browser.close();
     await server.close();

@@ -42,6 +42,9 @@ assemble_site() {
   rm -rf "$WEB_SITE_DIR"
   mkdir -p "$WEB_SITE_DIR"
   cp "$BRANDOLIS_ROOT"/hosts/web/page/* "$WEB_SITE_DIR"/
+  # The muxing library the video worker loads, as package-lock.json pins it.
+  ensure_web_node_modules
+  cp "$BRANDOLIS_ROOT"/hosts/web/node_modules/mediabunny/dist/bundles/mediabunny.min.mjs "$WEB_SITE_DIR"/
   local variant
   for variant in simd plain; do
     mkdir -p "$WEB_SITE_DIR/$variant"
@@ -56,4 +59,13 @@ ensure_web_node_modules() {
     say "installing the page tests' npm packages"
     (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
+}
+
+# The levels of the hosts' C++ analysis for the page's tests to compare with:
+# hosts/common as the native build compiled it, and a small reader around it.
+build_native_analysis() {
+  # shellcheck disable=SC2046 # pkg-config's flags are words
+  c++ -std=c++20 -O2 -Wall -Wextra -Werror -I"$BRANDOLIS_ROOT" -I"$BRANDOLIS_ROOT/include" \
+    "$BRANDOLIS_ROOT/hosts/web/tests/native/analysis_levels.cpp" "$BUILD_DIR/hosts/common/libbrandolis_host_common.a" \
+    $(pkg-config --cflags --libs kissfft-float) -o "$BUILD_DIR/web-tests/analysis_levels"
 }

@@ -117,7 +117,20 @@ export function createAudioSources(context, analysisInput, { onFailure = () => {
 
     playFile(file) {
       const objectUrl = URL.createObjectURL(file);
-      return start(fileSource(objectUrl, { name: file.name, objectUrl, size: file.size, remote: false }));
+      const source = fileSource(objectUrl, { name: file.name, objectUrl, size: file.size, remote: false });
+      source.file = file;
+      return start(source);
+    },
+
+    // The file playing, as { blob, name }, for saving its video: a file of
+    // the user's as it is, an address fetched again. Null for no file.
+    async soundFile() {
+      if (current?.kind !== 'file') return null;
+      if (current.file) return { blob: current.file, name: current.file.name };
+      const response = await fetch(current.url);
+      if (!response.ok) throw new Error(`the sound's address answered ${response.status}`);
+      const name = decodeURIComponent(new URL(current.url, location.href).pathname.split('/').pop() || 'sound');
+      return { blob: await response.blob(), name };
     },
 
     async useMicrophone() {

@@ -13,11 +13,14 @@ import { bytesOfText, textOfBytes } from './settings_bytes.js';
 import {
   DEFAULT_SETTINGS, colourOfHex, describeColour, hexOfColour, isDefaultColour, settingsForColour,
 } from './settings_text.js';
-import { parseParams, parseSize, queryOfState } from './url_params.js';
+import { MAX_SIDE, parseParams, parseSize, queryOfState } from './url_params.js';
+import { setUpVideoExport } from './video_export.js';
 import { wasmSimdSupported } from './wasm_simd.js';
 
 const SETTINGS_KEY = 'brandolis.settings';
 const SIZE_KEY = 'brandolis.size';
+const VOLUME_KEY = 'brandolis.volume';
+const PAUSED_KEY = 'brandolis.paused';
 const DEFAULT_DETAIL = { width: 320, height: 240 };
 // Window size changes come in bursts; each new area restarts the fire.
 const RESIZE_SETTLE_MS = 150;
@@ -64,7 +67,7 @@ async function main() {
     (build === 'simd' ? 'in WebAssembly with SIMD.' : 'in plain WebAssembly (no SIMD).');
 
   const audioContext = new AudioContext();
-  const analysis = createAudioAnalysis(audioContext);
+  const analysis = await createAudioAnalysis(audioContext, host.analysis);
   const sources = createAudioSources(audioContext, analysis.input, { onFailure: audioFailed });
   const first = new Uint8Array(LEVEL_COUNT);
   const second = new Uint8Array(LEVEL_COUNT);
@@ -91,9 +94,11 @@ async function main() {
     size: visit.detail, colour: visit.colour, build: visit.build, audio: sources.url,
   });
 
-  // The area: exactly width x height (for tests), or the detail shaped to the window.
-  function setSize({ width, height }) {
-    if (!host.setSize(width, height)) return false;
+  // The picture: exactly width x height (for tests), or the detail shaped to
+  // the window; the module draws it at the automatic scale, so that the
+  // flames keep their share of the window at any detail.
+  function setSize({ width, height }, scale = host.automaticScale(width, height)) {
+    if (!host.setSize(width, height, scale)) return false;
     canvas.width = width;
     canvas.height = height;
     return true;
@@ -195,12 +200,27 @@ async function main() {
         state.fps = (fpsFrames * 1000) / (now - fpsSince);
         fpsSince = now;
         fpsFrames = 0;
+        const scaled = host.scale > 1 ? `, drawn at ${host.areaWidth} × ${host.areaHeight} and scaled up` : '';
         $('status').textContent =
-          `Fire: ${host.width} × ${host.height} pixels, ${state.fps.toFixed(0)} frames a second`;
+          `Fire: ${host.width} × ${host.height} pixels${scaled}, ${state.fps.toFixed(0)} frames a second`;
       }
     }
     requestAnimationFrame(animate);
   }
+
+  const video = setUpVideoExport({
+    build,
+    sound: async () => {
+      try {
+        return await sources.soundFile();
+      } catch (error) {
+        show($('audio-message'), `The sound could not be read again for the video (${error.message}).`);
+        return null;
+      }
+    },
+    settings: () => bytesOfText(visit.settingsText),
+    colourName: () => describeColour(visit.colour),
+  });
 
   // The sound: what plays, its controls, and plain words where it fails.
   function showSource() {
@@ -215,6 +235,7 @@ async function main() {
     $('pause').textContent = sources.paused ? 'Play' : 'Pause';
     $('stop-microphone').hidden = kind !== 'microphone';
     $('microphone').hidden = kind === 'microphone';
+    video.update(kind);
     updateAddress();
   }
   function audioFailed(error) {
@@ -290,17 +311,41 @@ async function main() {
     } else {
       sources.pause();
     }
+    store(PAUSED_KEY, sources.paused ? '1' : '0');
     showSource();
   });
-  $('volume').addEventListener('input', (event) => sources.setVolume(Number(event.target.value)));
+  $('volume').addEventListener('input', (event) => {
+    sources.setVolume(Number(event.target.value));
+    store(VOLUME_KEY, event.target.value);
+  });
+  // The volume and a pause are remembered, as the colour and the detail are.
+  const keptVolume = Number(stored(VOLUME_KEY));
+  if (stored(VOLUME_KEY) !== null && keptVolume >= 0 && keptVolume <= 1) {
+    $('volume').value = String(keptVolume);
+    sources.setVolume(keptVolume);
+  }
+  $('address-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const address = $('address').value.trim();
+    if (address) starting(address, sources.playUrl(address));
+  });
+  $('quick-file').addEventListener('click', () => $('audio-file').click());
+  $('quick-microphone').addEventListener('click', () => $('microphone').click());
 
   $('size').addEventListener('change', (event) => {
     const size = parseSize(event.target.value);
     if (size) chooseDetail(size);
   });
   $('size-custom').addEventListener('change', (event) => {
-    const size = parseSize(event.target.value);
-    if (!size || !chooseDetail(size)) showDetail();
+    const text = event.target.value.trim();
+    const size = parseSize(text);
+    if (!size) {
+      show($('picture-message'), `“${text}” is no detail the page can draw: write width × height, such as 640x360, ` +
+        `each side a whole number from 1 to ${MAX_SIDE}.`);
+      showDetail();
+    } else if (!chooseDetail(size)) {
+      showDetail();
+    }
   });
   $('colour').addEventListener('input', (event) => applySettings(settingsForColour(colourOfHex(event.target.value))));
   $('colour-default').addEventListener('click', () => applySettings(DEFAULT_SETTINGS));
@@ -341,8 +386,10 @@ async function main() {
     state,
     visit,
     levels: { first, second },
+    analysis,
     audioContext,
     sources,
+    video: video.last,
     applySettings,
     setSize,
     pause() { state.paused = true; },
@@ -350,7 +397,15 @@ async function main() {
     step() { drawOnce(); },
   };
 
-  if (params.audio) starting(params.audio, sources.playUrl(params.audio));
+  // The address's sound, paused again where the listener left it paused.
+  if (params.audio) {
+    starting(params.audio, sources.playUrl(params.audio)).then(() => {
+      if (stored(PAUSED_KEY) === '1' && sources.kind === 'file' && !sources.paused) {
+        sources.pause();
+        showSource();
+      }
+    });
+  }
   requestAnimationFrame(animate);
 }
 

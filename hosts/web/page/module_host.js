@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Drives one loaded wasm build of the module as any host drives the module:
 // QueryModule, then only the record's entry points. The host owns the pixel
-// area and the FrameData in the module's memory.
+// area and the FrameData in the module's memory; at a scale above 1 the
+// module draws a smaller area that the hosts' smooth upscale fills the
+// picture from.
+import { createWasmAnalysis } from './wasm_analysis.js';
 
 const FIRST_LEVELS_OFFSET = 1028;
 const SECOND_LEVELS_OFFSET = 1284;
@@ -50,49 +53,89 @@ export function createModuleHost(wasm) {
   wasm.FS.mkdirTree(SETTINGS_DIRECTORY);
   const colour = wasm._malloc(3 * 4);
 
+  const areaSize = wasm._malloc(2 * 4);
+
   let area = 0;
+  let picture = 0; // the scaled picture, or 0 where it is the area itself
   let rgba = 0;
   let width = 0;
   let height = 0;
+  let areaWidth = 0;
+  let areaHeight = 0;
+  let scale = 1;
 
   return {
     record,
+    wasm,
+    memory,
+    analysis: createWasmAnalysis(wasm, memory),
+    // The picture's size, the module's area and the scale between them.
     get width() { return width; },
     get height() { return height; },
+    get areaWidth() { return areaWidth; },
+    get areaHeight() { return areaHeight; },
+    get scale() { return scale; },
 
     start() { start(); },
 
-    // A new area of width x height pixels, pitch = width. A failed allocation
-    // keeps the old one and returns false.
-    setSize(newWidth, newHeight) {
-      const newArea = wasm._malloc(newWidth * newHeight * 4);
-      const newRgba = newArea && wasm._malloc(newWidth * newHeight * 4);
-      if (!newArea || !newRgba) {
-        if (newArea) wasm._free(newArea);
-        return false;
+    // The scale render and play pick for a picture of width x height, at
+    // which the flames keep their share of it whatever its size.
+    automaticScale(pictureWidth, pictureHeight) { return wasm._brandolisAutomaticScale(pictureWidth, pictureHeight); },
+
+    // A new picture of width x height pixels, pitch = width, that the module
+    // draws at newScale (1 to 16: its area each side divided by it). A failed
+    // allocation keeps the old one and returns false.
+    setSize(newWidth, newHeight, newScale = 1) {
+      wasm._brandolisModuleArea(newWidth, newHeight, newScale, areaSize);
+      const [drawnWidth, drawnHeight] = new Int32Array(memory.buffer, areaSize, 2);
+      const scaled = drawnWidth !== newWidth || drawnHeight !== newHeight;
+      const blocks = [drawnWidth * drawnHeight * 4, newWidth * newHeight * 4];
+      if (scaled) blocks.push(newWidth * newHeight * 4);
+      const got = [];
+      for (const size of blocks) {
+        const block = wasm._malloc(size);
+        if (!block) {
+          got.forEach((b) => wasm._free(b));
+          return false;
+        }
+        got.push(block);
       }
       wasm._free(area);
       wasm._free(rgba);
-      area = newArea;
-      rgba = newRgba;
+      wasm._free(picture);
+      [area, rgba, picture = 0] = got;
       width = newWidth;
       height = newHeight;
-      bytes().fill(0, area, area + width * height * 4);
+      areaWidth = drawnWidth;
+      areaHeight = drawnHeight;
+      scale = newScale;
+      bytes().fill(0, area, area + areaWidth * areaHeight * 4);
       return true;
     },
 
     // One frame from two arrays of 256 levels, then the picture as RGBA.
     drawFrame(first, second) {
-      const view = bytes();
-      view.set(first, frameData + FIRST_LEVELS_OFFSET);
-      view.set(second, frameData + SECOND_LEVELS_OFFSET);
-      const result = drawFrame(area, width, height, width, frameData);
-      wasm._brandolisToRgba(area, rgba, width * height);
+      const result = this.drawWords(first, second) ? 1 : 0;
+      wasm._brandolisToRgba(picture || area, rgba, width * height);
       return result;
     },
 
-    // The last frame's pixels: the module's words, and as canvas bytes.
-    areaWords() { return new Uint32Array(memory.buffer, area, width * height); },
+    // One frame, the picture left as the module's words (scaled up at a
+    // scale above 1); returns a view of them, or null where drawFrame did
+    // not return 1.
+    drawWords(first, second) {
+      const view = bytes();
+      view.set(first, frameData + FIRST_LEVELS_OFFSET);
+      view.set(second, frameData + SECOND_LEVELS_OFFSET);
+      const result = drawFrame(area, areaWidth, areaHeight, areaWidth, frameData);
+      if (picture) wasm._brandolisScaleSmoothly(area, areaWidth, areaHeight, picture, width, height);
+      return result === 1 ? this.pictureWords() : null;
+    },
+
+    // The last frame's pixels: the module's words, the picture's words (the
+    // area's own at scale 1) and the picture as canvas bytes.
+    areaWords() { return new Uint32Array(memory.buffer, area, areaWidth * areaHeight); },
+    pictureWords() { return new Uint32Array(memory.buffer, picture || area, width * height); },
     rgbaBytes() { return new Uint8ClampedArray(memory.buffer, rgba, width * height * 4); },
 
     // Writes the settings file (text or bytes), has the module load it, and

@@ -21,7 +21,11 @@ export function setUpPanel({ canvas, onError }) {
     body.classList.toggle('idle', hidden && idle);
     $('show-panel').hidden = !hidden;
     if (hidden && hadFocus && !idle) $('show-panel').focus();
-    if (!hidden && document.activeElement === $('show-panel')) $('hide-panel').focus();
+    // Back where the panel left off: on the button that hides it, unless the
+    // focus is somewhere of its own.
+    const lost = document.activeElement === $('show-panel') || document.activeElement === document.body ||
+      !document.activeElement;
+    if (!hidden && lost) $('hide-panel').focus({ focusVisible: true });
   }
 
   async function toggleFullscreen() {
@@ -47,7 +51,7 @@ export function setUpPanel({ canvas, onError }) {
 
   document.addEventListener('fullscreenchange', () => {
     const full = Boolean(document.fullscreenElement);
-    $('fullscreen').textContent = full ? 'Leave full screen' : 'Full screen';
+    $('fullscreen-label').textContent = full ? 'Leave full screen' : 'Full screen';
     if (!full && body.classList.contains('idle')) setHidden(false);
     restartIdle();
   });
@@ -57,6 +61,13 @@ export function setUpPanel({ canvas, onError }) {
   $('show-panel').addEventListener('click', () => setHidden(false));
   window.addEventListener('pointermove', restartIdle);
   window.addEventListener('keydown', (event) => {
+    // In full screen a hidden panel comes back at any key, Tab included.
+    if (body.classList.contains('idle')) {
+      restartIdle();
+      event.preventDefault();
+      return;
+    }
+    if (document.fullscreenElement) restartIdle();
     if (event.ctrlKey || event.metaKey || event.altKey || typing(event.target)) return;
     if (event.key === 'f') toggleFullscreen();
     else if (event.key === 'h') setHidden(!body.classList.contains('panel-hidden'));

@@ -40,7 +40,7 @@ describe('full screen and the panel', () => {
     const page = await open(site('?audio=/media/steady.wav'));
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement);
-    await textBecomes(page, '#fullscreen', 'Leave full screen');
+    await textBecomes(page, '#fullscreen-label', 'Leave full screen');
     await page.mouse.move(500, 300);
     await page.waitForTimeout(1000);
     assert.ok(await panelShown(page), 'still there a second after the pointer moved');
@@ -54,7 +54,7 @@ describe('full screen and the panel', () => {
 
     await page.keyboard.press('f');
     await page.waitForFunction(() => !document.fullscreenElement);
-    await textBecomes(page, '#fullscreen', 'Full screen');
+    await textBecomes(page, '#fullscreen-label', 'Full screen');
     await page.keyboard.press('f');
     await page.waitForFunction(() => document.fullscreenElement);
     await page.mouse.dblclick(700, 400);
@@ -91,6 +91,92 @@ describe('full screen and the panel', () => {
     assert.ok(await panelShown(page));
     assert.equal(await fullScreen(page), false);
     assert.equal(await page.inputValue('#size-custom'), 'fh');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('what a person who keeps the page open notices', () => {
+  test('focus goes back to Hide controls when the panel returns, by h or the button', async () => {
+    const page = await open(site());
+    for (const back of ['h', 'Enter']) {
+      await page.focus('#hide-panel');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'show-panel');
+      await page.keyboard.press(back);
+      assert.ok(await panelShown(page), back);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'hide-panel', back);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('in full screen, Tab or any key brings the hidden controls back, with the focus on Hide controls', async () => {
+    const page = await open(site());
+    for (const key of ['Tab', 'x']) {
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.mouse.move(400, 300);
+      await page.waitForFunction(() => document.body.classList.contains('idle'), null, { timeout: 6000 });
+      await page.keyboard.press(key);
+      await page.waitForSelector('#panel', { state: 'visible' });
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'hide-panel', key);
+      assert.equal(await fullScreen(page), true, `${key} does nothing else`);
+      await page.evaluate(() => document.exitFullscreen());
+      await page.waitForFunction(() => !document.fullscreenElement);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('the shortcuts show on their buttons', async () => {
+    const page = await open(site());
+    for (const [id, key] of [['fullscreen', 'f'], ['hide-panel', 'h'], ['show-panel', 'h']]) {
+      assert.equal(await page.textContent(`#${id} kbd`), key);
+      assert.equal(await page.getAttribute(`#${id}`, 'aria-keyshortcuts'), key);
+    }
+    await page.context().close();
+  });
+
+  test('volume and pause are remembered; a sound\'s address can be typed in; a refused size says why', async () => {
+    const page = await open(site('?audio=/media/steady.wav'));
+    await page.waitForFunction(() => window.brandolis.sources.kind === 'file');
+    await page.$eval('#volume', (input) => {
+      input.value = '0.35';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await page.click('#pause');
+    await textBecomes(page, '#pause', 'Play');
+    await page.reload();
+    await page.evaluate(() => window.brandolisReady);
+    await textBecomes(page, '#audio-name', 'Paused: /media/steady.wav');
+    assert.equal(await page.inputValue('#volume'), '0.35');
+    assert.ok(Math.abs(await page.evaluate(() => window.brandolis.sources.volume) - 0.35) < 1e-6);
+    await page.click('#pause');
+    await textBecomes(page, '#pause', 'Pause');
+    await page.reload();
+    await page.evaluate(() => window.brandolisReady);
+    await textBecomes(page, '#audio-name', 'Playing: /media/steady.wav');
+
+    await page.goto(site());
+    await page.evaluate(() => window.brandolisReady);
+    await page.fill('#address', '/media/steady.wav');
+    await page.keyboard.press('Enter');
+    await textBecomes(page, '#audio-name', 'Playing: /media/steady.wav');
+    await page.waitForFunction(() => window.brandolis.state.peak > 200);
+    assert.equal(await page.evaluate(() => location.search), '?size=320x240&audio=/media/steady.wav');
+
+    for (const text of ['big', '0x100', '5000x10']) {
+      await page.fill('#size-custom', text);
+      await page.press('#size-custom', 'Enter');
+      await page.waitForSelector('#picture-message', { state: 'visible' });
+      assert.equal(await page.textContent('#picture-message'), `“${text}” is no detail the page can draw: write ` +
+        'width × height, such as 640x360, each side a whole number from 1 to 4096.');
+      assert.equal(await page.inputValue('#size-custom'), '320x240', 'the detail in use shows again');
+    }
+    await page.fill('#size-custom', '200x100');
+    await page.press('#size-custom', 'Enter');
+    await page.waitForSelector('#picture-message', { state: 'hidden' });
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

@@ -59,12 +59,21 @@ test('on a phone the area has the screen\'s shape, the flames are even, the pane
   assert.ok(seen.offShape <= 1, JSON.stringify(seen));
   assert.ok(Math.abs(seen.stretch - 1) <= 1 / seen.area[0], JSON.stringify(seen));
   assert.equal(await page.evaluate(() => document.getElementById('panel-details').open), false);
+  // Folded, it still offers the two ways to start a sound.
+  assert.ok(await page.isVisible('#quick-file') && await page.isVisible('#quick-microphone'));
   const panel = await page.locator('#panel').boundingBox();
-  assert.ok(panel.height < 60, `the collapsed panel is ${panel.height} px high`);
+  assert.ok(panel.height < 110, `the collapsed panel is ${panel.height} px high`);
+  await page.$eval('#audio-file', (input) => input.addEventListener('click', (event) => {
+    window.fileAsked = true;
+    event.preventDefault();
+  }));
+  await page.tap('#quick-file');
+  assert.equal(await page.evaluate(() => window.fileAsked), true);
   await page.screenshot({ path: join(OUTPUT_DIR, 'page-phone.png') });
 
   await page.tap('#panel-details summary');
   await page.waitForSelector('#audio-file-button', { state: 'visible' });
+  assert.equal(await page.isVisible('#quick-file'), false, 'once unfolded, only the panel\'s own buttons');
   const opened = await page.locator('#panel').boundingBox();
   assert.ok(opened.x + opened.width <= 390, 'the open panel fits the screen\'s width');
   await page.screenshot({ path: join(OUTPUT_DIR, 'page-phone-panel.png') });
@@ -108,6 +117,7 @@ test('on a desktop the area follows the window as it changes', async () => {
 test('Tab reaches every control in order, and each works from the keyboard', async () => {
   const page = await open(site('?audio=/media/song.wav'));
   await page.waitForSelector('#pause', { state: 'visible' });
+  await page.waitForSelector('#save-video:enabled');
   // Opened by script, so that Tab starts from the top of the page.
   await page.evaluate(() => { document.getElementById('settings-details').open = true; });
   const order = [];
@@ -121,7 +131,9 @@ test('Tab reaches every control in order, and each works from the keyboard', asy
     order.push(id);
   }
   assert.deepEqual(order, [
-    'summary of panel-details', 'audio-file-button', 'microphone', 'pause', 'volume', 'size', 'size-custom',
+    'summary of panel-details', 'audio-file-button', 'microphone', 'address', 'address-play', 'pause', 'volume',
+    'save-video', 'size',
+    'size-custom',
     'fullscreen', 'hide-panel', 'colour', 'colour-default', 'summary of settings-details', 'settings',
     'settings-apply', 'copy-link',
   ]);

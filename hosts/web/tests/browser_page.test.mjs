@@ -2,7 +2,7 @@
 // The page in headless Chromium: the record, the picture, the audio (files,
 // the address, the fake microphone), the settings and the address parameters.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { areaSize } from '../page/area_size.js';
@@ -11,7 +11,8 @@ import {
   textBecomes,
 } from './support/browser.mjs';
 import { BUILDS, OUTPUT_DIR } from './support/paths.mjs';
-import { decibels, sineWav } from './support/wav.mjs';
+import { channelsWav, decibels, sineWav, wavSample } from './support/wav.mjs';
+import { NATIVE_ANALYSIS, WINDOW, haveNativeAnalysis, nativeLevels } from './support/signals.mjs';
 
 let browser;
 let server;
@@ -107,15 +108,75 @@ describe('the module', () => {
 });
 
 describe('audio', () => {
-  test('a full-scale sine gives about 240 and one at -30 dB about 120', async (t) => {
-    for (const [file, level] of [['full.wav', 240], ['minus30.wav', 120]]) {
-      const page = await openFirePage(browser, site(`?audio=/media/${file}`));
-      const readings = await peakReadings(page);
-      const median = readings[readings.length >> 1];
-      t.diagnostic(`${file}: peak levels ${readings[0]} to ${readings.at(-1)}, median ${median}`);
-      assert.ok(Math.abs(median - level) <= 3, `${file}: ${readings}`);
-      await page.close();
+  test('the levels of a held sine are those of the C++ analysis, full scale and at -30 dB', async (t) => {
+    if (!haveNativeAnalysis()) {
+      t.skip(`${NATIVE_ANALYSIS} is not built (the web stage builds it)`);
+      return;
     }
+    // With the worklet, and with the analysers a page without one uses.
+    for (const [file, db, worklet] of [['full.wav', 0, true], ['minus30.wav', -30, true], ['full.wav', 0, false]]) {
+      // The file's own samples, every window the page may take of them: a
+      // sine of 16 samples a cycle gives one of 16 phases.
+      const wav = readFileSync(join(OUTPUT_DIR, file));
+      const samples = new Float32Array(WINDOW + 16);
+      for (let n = 0; n < samples.length; ++n) samples[n] = wav.readInt16LE(44 + 2 * n) / 32768;
+      const phases = Array.from({ length: 16 }, (_, p) => [`phase ${p}`, [samples.slice(p, p + WINDOW)]]);
+      const expected = [...new Set(nativeLevels(phases).map(([first]) => first.join(' ')))];
+      const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+      if (!worklet) {
+        await context.addInitScript(() => Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet',
+          { get: () => undefined }));
+      }
+      const page = await context.newPage();
+      await page.goto(site(`?audio=/media/${file}`));
+      await page.evaluate(() => window.brandolisReady);
+      assert.equal(await page.evaluate(() => window.brandolis.analysis.kind), worklet ? 'worklet' : 'analyser');
+      try {
+        await page.waitForFunction((wanted) => {
+          const { first, second } = window.brandolis.levels;
+          return wanted.includes([...first].join(' ')) && wanted.includes([...second].join(' '));
+        }, expected, { timeout: 10_000 });
+      } catch {
+        assert.fail(`${file}: the page's levels ${[...(await page.evaluate(() => window.brandolis.levels.first))]}, ` +
+          `the C++ analysis's ${expected.join(' or ')}`);
+      }
+      const peak = await page.evaluate(() => window.brandolis.state.peak);
+      t.diagnostic(`${file} (${worklet ? 'worklet' : 'analysers'}): peak level ${peak}, ${expected.length} ` +
+        'distinct native readings over the phases');
+      assert.ok(Math.abs(peak - (240 + 4 * db)) <= 3, `${file}: ${peak}`);
+      await context.close();
+    }
+  });
+
+  test('a 5.1 file is mixed to stereo by the hosts\' downmix: centre to both sides, the LFE left out', async (t) => {
+    if (!haveNativeAnalysis()) {
+      t.skip(`${NATIVE_ANALYSIS} is not built (the web stage builds it)`);
+      return;
+    }
+    // L R C LFE Ls Rs, each a sine centred on a bin of its own (periods that
+    // divide 64 samples), so that every window reads as one of 64 phases.
+    const bins = [16, 64, 32, 8, 128, 256];
+    const channels = bins.map((bin) => (n) => 0.5 * Math.cos((2 * Math.PI * bin * n) / WINDOW));
+    const wav = channelsWav({ sampleRate, frames: sampleRate * 3, channels });
+    writeFileSync(join(OUTPUT_DIR, 'surround.wav'), wav);
+    const phases = Array.from({ length: 64 }, (_, p) => [`phase ${p}`,
+      bins.map((_, c) => Float32Array.from({ length: WINDOW }, (_, n) => wavSample(wav, bins.length, p + n, c)))]);
+    const expected = nativeLevels(phases);
+    const firsts = [...new Set(expected.map(([first]) => first.join(' ')))];
+    const seconds = [...new Set(expected.map(([, second]) => second.join(' ')))];
+    const [first] = expected[0];
+    assert.ok(first[15] > 150 && first[31] > 150 && first[127] > 150 && first[7] === 0 && first[63] === 0);
+    const page = await openFirePage(browser, site('?audio=/media/surround.wav'));
+    try {
+      await page.waitForFunction(([a, b]) => {
+        const { levels } = window.brandolis;
+        return a.includes([...levels.first].join(' ')) && b.includes([...levels.second].join(' '));
+      }, [firsts, seconds], { timeout: 10_000 });
+    } catch {
+      const seen = await page.evaluate(() => [[...window.brandolis.levels.first], [...window.brandolis.levels.second]]);
+      assert.fail(`the page's levels ${JSON.stringify(seen)}, the C++ analysis's ${JSON.stringify(expected[0])}`);
+    }
+    await page.close();
   });
 
   test('a quiet file gives a dimmer fire than a loud one', async (t) => {
@@ -268,6 +329,47 @@ describe('the address and the window', () => {
     assert.equal(await page.inputValue('#size-custom'), '333x77', 'a bad size is refused');
     await page.close();
   });
+
+  test('the flames keep their share of the window at every detail: the module draws at the automatic scale',
+    async (t) => {
+      const page = await openFirePage(browser, site('?audio=/media/full.wav'));
+      await page.waitForFunction(() => window.brandolis.state.peak > 200);
+      // The highest lit row over a few frames, as a share of the canvas's height.
+      const flameShare = () => page.evaluate(async () => {
+        const canvas = document.querySelector('canvas');
+        let top = canvas.height;
+        for (let frame = 0; frame < 30; ++frame) {
+          await new Promise(requestAnimationFrame);
+          const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+          for (let y = 0; y < top; ++y) {
+            let lit = false;
+            for (let x = 0; x < canvas.width && !lit; ++x) lit = data[4 * (y * canvas.width + x)] > 60;
+            if (lit) top = y;
+          }
+        }
+        return 1 - top / canvas.height;
+      });
+      const shares = {};
+      for (const detail of ['320x240', '1280x720', '1920x1080']) {
+        await page.selectOption('#size', detail);
+        const host = await page.evaluate(() => {
+          const { host } = window.brandolis;
+          return { scale: host.scale, automatic: host.automaticScale(host.width, host.height),
+            area: host.areaWidth * host.areaHeight, status: document.getElementById('status').textContent };
+        });
+        assert.equal(host.scale, host.automatic, detail);
+        assert.ok(host.area <= 76800, `${detail}: the module draws ${host.area} pixels`);
+        // The new area's fire grows for some frames.
+        const frames = await page.evaluate(() => window.brandolis.state.frames);
+        await page.waitForFunction((from) => window.brandolis.state.frames > from + 90, frames, { timeout: 30_000 });
+        shares[detail] = await flameShare();
+      }
+      t.diagnostic(`the flames reach ${JSON.stringify(shares)} of the height`);
+      for (const detail of ['1280x720', '1920x1080']) {
+        assert.ok(shares[detail] > 0.6 * shares['320x240'], `${detail}: ${shares[detail]}`);
+      }
+      await page.close();
+    });
 
   test('the screenshot: the fire fills the window under the controls', async () => {
     const viewport = { width: 900, height: 500 };

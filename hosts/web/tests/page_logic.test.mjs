@@ -1,52 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The page's own logic without a browser: the level calibration, the address
+// The page's own logic without a browser: the peak level, the address
 // parameters, the area's shape and the settings text.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { ANALYSER_FULL_SCALE_DB, levelFromAnalyserDb, levelsFromSpectrum, peakLevel } from '../page/levels.js';
+import { peakLevel } from '../page/levels.js';
 import { areaSize } from '../page/area_size.js';
 import { bytesOfText, textOfBytes } from '../page/settings_bytes.js';
 import { colourOfHex, describeColour, hexOfColour, settingsForColour, DEFAULT_SETTINGS } from '../page/settings_text.js';
 import { MAX_SIDE, parseColour, parseParams, parseSize, queryOfState } from '../page/url_params.js';
-
-test('the analyser reads a full-scale sine at the Blackman window mean over two, about -13.6 dB', () => {
-  assert.ok(Math.abs(ANALYSER_FULL_SCALE_DB - -13.56) < 0.01, String(ANALYSER_FULL_SCALE_DB));
-});
-
-test('levels follow 240 + 4 x dB of our hosts, from the analyser reference', () => {
-  const cases = [
-    [0, 240], // full scale
-    [-30, 120],
-    [-59, 4],
-    [-60, 0],
-    [-200, 0],
-    [3.75, 255],
-    [20, 255], // clamped
-  ];
-  for (const [dbOfFullScale, level] of cases) {
-    assert.equal(levelFromAnalyserDb(ANALYSER_FULL_SCALE_DB + dbOfFullScale + 1e-9), level, `${dbOfFullScale} dB`);
-  }
-  assert.equal(levelFromAnalyserDb(-Infinity), 0, 'silence');
-  assert.equal(levelFromAnalyserDb(NaN), 0);
-  let last = 0;
-  for (let db = -120; db <= 10; db += 0.05) {
-    const level = levelFromAnalyserDb(db);
-    assert.ok(level >= last, `monotonic at ${db}`);
-    last = level;
-  }
-});
-
-test('bins 1 to 255 give levels 0 to 254, the DC bin is left out, the last level stays 0', () => {
-  const spectrum = new Float32Array(256).fill(-Infinity);
-  spectrum[0] = 0; // DC, loud
-  spectrum[1] = ANALYSER_FULL_SCALE_DB + 0.001; // a hair above: the bins are 32-bit floats
-  spectrum[255] = ANALYSER_FULL_SCALE_DB - 30 + 0.001;
-  const levels = levelsFromSpectrum(spectrum, new Uint8Array(256).fill(99));
-  assert.equal(levels[0], 240);
-  assert.equal(levels[254], 120);
-  assert.equal(levels[255], 0);
-  assert.equal(levels.filter((l) => l !== 0).length, 2);
-});
 
 test('the peak is the largest mean of the two levels at one index', () => {
   const first = new Uint8Array(256);

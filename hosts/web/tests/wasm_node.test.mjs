@@ -11,6 +11,7 @@ import { test } from 'node:test';
 import { createModuleHost } from '../page/module_host.js';
 import { EXPECTED_PATHS, linesByPath, nativeHashLines } from './support/native_hashes.mjs';
 import { SETTINGS_CASES } from './support/settings_cases.mjs';
+import { NATIVE_ANALYSIS, SIGNAL_CASES, haveNativeAnalysis, nativeLevels } from './support/signals.mjs';
 import { BUILDS, wasmDir } from './support/paths.mjs';
 
 // emscripten's loader in node reads the .wasm itself; node's own fetch would
@@ -84,6 +85,20 @@ for (const build of BUILDS) {
     assert.equal(host.areaWords().length, 1920 * 1080);
     assert.equal(host.rgbaBytes().length, 1920 * 1080 * 4);
 
+    // At the automatic scale the module draws a sixth each side, and the
+    // picture is filled from it: the flames reach as far up as at 320x180.
+    assert.deepEqual([[320, 240], [640, 480], [1920, 1080], [8192, 8192]].map(([w, h]) => host.automaticScale(w, h)),
+      [1, 2, 6, 16]);
+    assert.ok(host.setSize(1920, 1080, 6));
+    assert.deepEqual([host.areaWidth, host.areaHeight, host.scale], [320, 180, 6]);
+    for (let i = 0; i < 120; ++i) host.drawFrame(loud, loud);
+    const picture = host.pictureWords();
+    const litRows = (w, h, pixels) => Array.from({ length: h }, (_, y) => pixels.subarray(y * w, (y + 1) * w)
+      .some((p) => p !== 0)).filter(Boolean).length;
+    assert.equal(picture.length, 1920 * 1080);
+    assert.ok(litRows(320, 180, host.areaWords()) > 150, 'the fire fills the area');
+    assert.ok(litRows(1920, 1080, picture) > 900, 'and the picture');
+
     const text = (result) => new TextDecoder().decode(result.bytes);
     assert.equal(
       text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
@@ -110,6 +125,32 @@ for (const build of BUILDS) {
     assert.equal(host.drawFrame(levels, levels), 1);
     assert.equal(text(host.loadSettings('[Brandolis]\nRed(0-255)=300\n')),
       '[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n');
+  });
+}
+
+// The live levels: windows of samples through the page's analysis equal the
+// hosts' C++ analysis built natively, bin for bin.
+for (const build of BUILDS) {
+  test(`${build} build: the page's levels are the C++ analysis's for a table of signals`, async (t) => {
+    if (!haveNativeAnalysis()) {
+      t.skip(`${NATIVE_ANALYSIS} is not built (the web stage builds it)`);
+      return;
+    }
+    const require = createRequire(import.meta.url);
+    const wasmBinary = readFileSync(join(wasmDir(build), 'brandolis.wasm'));
+    const host = createModuleHost(await require(join(wasmDir(build), 'brandolis.js'))({ wasmBinary }));
+    const expected = nativeLevels(SIGNAL_CASES);
+    SIGNAL_CASES.forEach(([name, planes], i) => {
+      const first = new Uint8Array(256);
+      const second = new Uint8Array(256);
+      host.analysis.windowLevels(planes, first, second);
+      assert.deepEqual([[...first], [...second]], expected[i], name);
+    });
+    // The table means something: loud cases are loud and the sides differ.
+    const peak = (i) => Math.max(...expected[i][0], ...expected[i][1]);
+    assert.equal(peak(0), 0);
+    assert.ok(peak(1) >= 239);
+    assert.notDeepEqual(expected[8][0], expected[8][1]);
   });
 }
 
