@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The hosts' smooth upscale on each of its paths against libswscale's bilinear
 // and bicubic, one thread and several, from the module's area at scales 2, 3,
-// 4 and 6 to 1080p and 4K. The time is the wall clock's, so that swscale's
-// threads count as they run; pin the run with taskset to read one core.
+// 4 and 6 to 1080p and 4K, beside a memset of the output as the floor. The
+// time is the wall clock's, so that swscale's threads count as they run: pin
+// a run with taskset to one core to read ours, to several for swscale's.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -69,6 +70,17 @@ void ours(benchmark::State& state, Upscale u, SmoothScalePath path) {
     setProcessed(state, u);
 }
 
+// The floor: the output's bytes written and nothing worked out.
+void memsetOutput(benchmark::State& state, Upscale u) {
+    std::vector<uint32_t> big(static_cast<size_t>(u.width) * u.height, 1);
+    for (auto _ : state) {
+        std::memset(big.data(), 0, big.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(big.data());
+        benchmark::ClobberMemory();
+    }
+    setProcessed(state, u);
+}
+
 void noFree(void*, uint8_t*) {}
 
 // A frame over memory of ours, as sws_scale_frame writes into a frame's
@@ -125,6 +137,11 @@ void registerAll() {
             const Upscale u{height * 16 / 9, height, scale};
             const std::string size = std::to_string(u.fromWidth()) + "x" + std::to_string(u.fromHeight()) + "_to_" +
                                      std::to_string(u.width) + "x" + std::to_string(u.height);
+            if (scale == 2)
+                benchmark::RegisterBenchmark(("upscale/memset_floor/" + size.substr(size.find("_to_") + 4)).c_str(),
+                                             memsetOutput, u)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
             for (const auto& [path, name] : paths)
                 benchmark::RegisterBenchmark(("upscale/" + std::string(name) + "/" + size).c_str(), ours, u, path)
                     ->Unit(benchmark::kMicrosecond)
