@@ -126,7 +126,8 @@ void scaleSmoothly(const uint32_t* from, int32_t fromWidth, int32_t fromHeight, 
         for (int slot = 0; slot < 2; ++slot)
             if (heldRow[slot] == row) return held[slot];
         const int slot = heldRow[0] == keepRow ? 1 : 0;
-        kernels.across(from + static_cast<std::ptrdiff_t>(row) * fromPitch, across.view(), width, held[slot]);
+        kernels.across(from + static_cast<std::ptrdiff_t>(row) * fromPitch, fromWidth, across.view(), width,
+                       held[slot]);
         heldRow[slot] = row;
         return held[slot];
     };

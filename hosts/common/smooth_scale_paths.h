@@ -21,9 +21,10 @@ struct ScaleTaps {
     const uint32_t* weight;
 };
 
-// One source row blended across to the output's width: planes of red, green
-// and blue, each `width` values of channel × 256.
-using BlendAcross = void (*)(const uint32_t* in, ScaleTaps taps, size_t width, uint16_t* planes);
+// One source row (`fromWidth` pixels, none read past them) blended across to
+// the output's width: planes of red, green and blue, each `width` values of
+// channel × 256.
+using BlendAcross = void (*)(const uint32_t* in, int32_t fromWidth, ScaleTaps taps, size_t width, uint16_t* planes);
 // One output row from two rows of planes, `weight` (0 to 256) of bottom's.
 using BlendDown = void (*)(const uint16_t* top, const uint16_t* bottom, size_t width, uint32_t weight,
                            uint32_t* out);

@@ -16,11 +16,10 @@
 namespace brandolis::host::BRANDOLIS_SCALE_ROWS_NAMESPACE {
 namespace {
 
-void blendAcross(const uint32_t* in, ScaleTaps taps, size_t width, uint16_t* __restrict planes) {
-    uint16_t* __restrict red = planes;
-    uint16_t* __restrict green = planes + width;
-    uint16_t* __restrict blue = planes + 2 * width;
-    for (size_t x = 0; x < width; ++x) {
+// Output pixels `from` to `to` - 1 across, into planes of their own.
+void blendAcrossRange(const uint32_t* in, ScaleTaps taps, size_t from, size_t to, uint16_t* __restrict red,
+                      uint16_t* __restrict green, uint16_t* __restrict blue) {
+    for (size_t x = from; x < to; ++x) {
         const uint32_t a = in[taps.near[x]];
         const uint32_t b = in[taps.far[x]];
         const uint32_t weight = taps.weight[x];
@@ -31,6 +30,10 @@ void blendAcross(const uint32_t* in, ScaleTaps taps, size_t width, uint16_t* __r
         green[x] = static_cast<uint16_t>(greens);
         blue[x] = static_cast<uint16_t>(redBlue);
     }
+}
+
+[[maybe_unused]] void blendAcross(const uint32_t* in, int32_t, ScaleTaps taps, size_t width, uint16_t* planes) {
+    blendAcrossRange(in, taps, 0, width, planes, planes + width, planes + 2 * width);
 }
 
 void blendDown(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,

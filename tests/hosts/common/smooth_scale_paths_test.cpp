@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Every path of the smooth resize gives the reference's bytes, over sizes
 // where vector tails and clamped edges run: odd widths, a scale of 1 and of 16,
-// areas of one row or one column, shrinking, and pitches wider than the rows.
+// areas of one row or one column, sources that end within a vector's reach,
+// shrinking (by so much that a vector's sources lie too far apart for the
+// permutes, too), and pitches wider than the rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +26,7 @@ constexpr Resize resizes[] = {
     {19, 7, 76, 28},       {13, 5, 78, 30},      {5, 3, 80, 48},        {9, 1, 144, 16},
     {1, 9, 16, 144},       {77, 1, 231, 1},      {1, 40, 1, 120, 2, 0}, {3, 2, 1000, 3},
     {64, 48, 33, 21},      {1921, 3, 1920, 7},   {40, 30, 41, 31, 0, 1}, {100, 2, 1601, 5, 9, 0},
+    {200, 9, 40, 3},       {97, 4, 48, 4},       {70, 3, 69, 3},
 };
 
 class SmoothScalePaths : public ::testing::TestWithParam<SmoothScalePath> {
