@@ -175,7 +175,8 @@ void memcpyArea(benchmark::State& state, Area area) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.bytes()));
 }
 
-// A large frame by part, each alone: the black rows above the fire cleared
+// A large frame by part, each alone: its floor (below), the black rows above
+// the fire cleared
 // (memset, as the frame does below 16 MiB), the seed row's ignition, and a
 // frame of the fire's rows only (ignition, the pass and its rows written to
 // the host). What the whole frame takes beyond their sum is what they cost
@@ -185,6 +186,20 @@ void blackRowsPart(benchmark::State& state, Area area) {
     Pixels host(size_t(area.width) * size_t(top), 1);
     for (auto _ : state) {
         std::memset(host.data, 0, host.bytes());
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The frame's floor: its black rows written and its fire's rows copied in from
+// elsewhere, with no computation.
+void floorPart(benchmark::State& state, Area area) {
+    const int32_t top = area.height - fireDepthFor(area.width, area.height);
+    Pixels host(pixelsOf(area), 1), fire(size_t(area.width) * size_t(area.height - top), 0x123456);
+    const size_t blackBytes = size_t(area.width) * size_t(top) * sizeof(uint32_t);
+    for (auto _ : state) {
+        std::memset(host.data, 0, blackBytes);
+        std::memcpy(host.data + size_t(area.width) * size_t(top), fire.data, fire.bytes());
         benchmark::DoNotOptimize(host.data);
         benchmark::ClobberMemory();
     }
@@ -257,6 +272,8 @@ int main(int argc, char** argv) {
     }
     for (const Area& area : {areas[3], areas[4]}) {
         const std::string size = area.name();
+        benchmark::RegisterBenchmark(("part:floor/" + size).c_str(), floorPart, area)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("part:blackRows/" + size).c_str(), blackRowsPart, area)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("part:ignition/" + size).c_str(), ignitionPart, area)
