@@ -36,14 +36,16 @@ void blendAcrossRange(const uint32_t* in, ScaleTaps taps, size_t from, size_t to
     blendAcrossRange(in, taps, 0, width, planes, planes + width, planes + 2 * width);
 }
 
-void blendDown(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,
-               uint32_t* __restrict out) {
+// Output pixels `from` to `width` - 1 of one row down; rows of planes
+// `width` values apart.
+void blendDownRange(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,
+                    size_t from, uint32_t* __restrict out) {
     const auto w = static_cast<int32_t>(weight);
     const uint16_t* topGreen = top + width;
     const uint16_t* topBlue = top + 2 * width;
     const uint16_t* bottomGreen = bottom + width;
     const uint16_t* bottomBlue = bottom + 2 * width;
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = from; x < width; ++x) {
         // Each sum is the reference's (top·keep + bottom·w + 32768), below 2^24;
         // its bits 16-23 are the channel.
         const int32_t red = (int32_t{top[x]} << 8) + (int32_t{bottom[x]} - int32_t{top[x]}) * w + 32768;
@@ -53,6 +55,11 @@ void blendDown(const uint16_t* __restrict top, const uint16_t* __restrict bottom
         out[x] = (static_cast<uint32_t>(red) & 0xFF0000) | (static_cast<uint32_t>(green) >> 8 & 0xFF00) |
                  static_cast<uint32_t>(blue) >> 16;
     }
+}
+
+[[maybe_unused]] void blendDown(const uint16_t* top, const uint16_t* bottom, size_t width, uint32_t weight,
+                                uint32_t* out) {
+    blendDownRange(top, bottom, width, weight, 0, out);
 }
 
 }  // namespace
