@@ -28,6 +28,7 @@
 #include "fire/fire_random.h"
 #include "fire/fire_state.h"
 #include "fire/frame_driver.h"
+#include "fire/kernel_table.h"
 #include "fire/propagation/propagation.h"
 #include "machine.h"
 #include "ratio_summary.h"
@@ -174,6 +175,52 @@ void memcpyArea(benchmark::State& state, Area area) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.bytes()));
 }
 
+// A large frame by part, each alone: its floor (below), the black rows above
+// the fire cleared
+// (memset, as the frame does below 16 MiB), the seed row's ignition, and a
+// frame of the fire's rows only (ignition, the pass and its rows written to
+// the host). What the whole frame takes beyond their sum is what they cost
+// each other, the clear evicting the pass's ring above all.
+void blackRowsPart(benchmark::State& state, Area area) {
+    const int32_t top = area.height - fireDepthFor(area.width, area.height);
+    Pixels host(size_t(area.width) * size_t(top), 1);
+    for (auto _ : state) {
+        std::memset(host.data, 0, host.bytes());
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The frame's floor: its black rows written and its fire's rows copied in from
+// elsewhere, with no computation.
+void floorPart(benchmark::State& state, Area area) {
+    const int32_t top = area.height - fireDepthFor(area.width, area.height);
+    Pixels host(pixelsOf(area), 1), fire(size_t(area.width) * size_t(area.height - top), 0x123456);
+    const size_t blackBytes = size_t(area.width) * size_t(top) * sizeof(uint32_t);
+    for (auto _ : state) {
+        std::memset(host.data, 0, blackBytes);
+        std::memcpy(host.data + size_t(area.width) * size_t(top), fire.data, fire.bytes());
+        benchmark::DoNotOptimize(host.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+void ignitionPart(benchmark::State& state, Area area) {
+    std::vector<uint32_t> seed(size_t(area.width), 0);
+    fireRandomSeed(1);
+    const IgniteFn ignite = fireKernels().ignite;
+    for (auto _ : state) {
+        ignite(seed.data(), area.width, 2, defaultFire);
+        benchmark::DoNotOptimize(seed.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void fireRowsPart(benchmark::State& state, PropagationPath path, Area area) {
+    const Area fireRows{area.width, fireDepthFor(area.width, area.height)};
+    drawFrameOn(state, path, fireRows, defaultFire, false);
+}
+
 // Keeps the benchmark on the CPU it started on: a move to another one midway
 // would time a cold cache and count it against whichever benchmark ran.
 void stayOnThisCpu() {
@@ -221,6 +268,18 @@ int main(int argc, char** argv) {
         // The CPU's own path with the frame copied out after each one.
         benchmark::RegisterBenchmark(("drawFrameAndCopy:" + std::string(propagationPathName(chosen)) + "/" + size).c_str(),
                                      drawFrameOn, chosen, area, defaultFire, true)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const Area& area : {areas[3], areas[4]}) {
+        const std::string size = area.name();
+        benchmark::RegisterBenchmark(("part:floor/" + size).c_str(), floorPart, area)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("part:blackRows/" + size).c_str(), blackRowsPart, area)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("part:ignition/" + size).c_str(), ignitionPart, area)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("part:fireRows:" + std::string(propagationPathName(chosen)) + "/" + size).c_str(),
+                                     fireRowsPart, chosen, area)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -30,10 +30,8 @@ int32_t ignitionBias(uint32_t peak) {
     return 2;
 }
 
-void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours) {
-    const int32_t width = state.cachedWidth;
+void igniteSeedRowPlain(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours) {
     if (width < 5) return;
-    uint32_t* seed = seedRow(state);
     // What a cell becomes for each count n of burning cells among itself and
     // its neighbours, should its draw fall below the limit for n. Index 4 is
     // never a count; it keeps the lookups below in bounds.

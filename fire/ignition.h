@@ -25,14 +25,19 @@ int32_t ignitionBias(uint32_t peak);
 // and its two neighbours ignites.
 inline int32_t ignitionLimit(int32_t n, int32_t bias) { return n * 80 / 3 + bias + 12; }
 
-// Refills the seed row (row cachedHeight) of the FireBuffer: one FireRandom draw
-// per column 2 to width - 3, in ascending order; columns 0, 1, width - 2 and
-// width - 1 are never written. Areas narrower than 5 take no draw.
-void igniteSeedRow(FireState& state, int32_t bias, const ColourSettings& colours);
+// Refills the seed row (`seed`, the FireBuffer's row cachedHeight, `width`
+// cells): one FireRandom draw per column 2 to width - 3, in ascending order;
+// columns 0, 1, width - 2 and width - 1 are never written. Areas narrower than
+// 5 take no draw. Every ignition kernel has this type and gives the same cells
+// and FireRandom state; fire/kernel_table.h pairs each with its propagation
+// path.
+using IgniteFn = void (*)(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
 
-// The same eight columns at a time with AVX2, and sixteen with AVX-512 (F, BW
-// and VL), for the paths of those names; each built only where its path is.
-// `seed` is the seed row.
+// Column by column without branches, in portable C++.
+void igniteSeedRowPlain(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
+
+// Eight columns at a time with AVX2, and sixteen with AVX-512 (F, BW and VL),
+// in x86/; each built only where its path is.
 void igniteSeedRowAvx2(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
 void igniteSeedRowAvx512(uint32_t* seed, int32_t width, int32_t bias, const ColourSettings& colours);
 

@@ -71,6 +71,11 @@ void resetPropagationPathForTesting();
 void setStreamZerosFromBytesForTesting(uint64_t bytes);
 void resetStreamZerosFromBytesForTesting();
 
+// Moves the width of the strips wide frames are walked in (a multiple of 32),
+// so that tests can take that way with small areas; and puts it back.
+void setStripColumnsForTesting(int32_t columns);
+void resetStripColumnsForTesting();
+
 // Runs the pass with the path in use.
 void propagateFrame(const PropagationFrame& frame);
 

@@ -38,18 +38,22 @@ namespace brandolis {
     }
 }
 
-// The frame's rows with `row`, the last (top) one last; returns the channels
-// the rows wrote other than 0, or more.
+// Columns `from` to `from` + `columns` - 1 of the frame's rows, bottom to top;
+// with `spares`, each row's spare cells are put in one row ahead, which the
+// first strip of a frame (from column 0) does for all the others.
 template <ChannelSet (*row)(const RowSpan&)>
-[[gnu::always_inline]] static inline ChannelSet walkRows(const RowWalk& walk) {
+[[gnu::always_inline]] static inline ChannelSet walkStrip(const RowWalk& walk, int32_t from, int32_t columns,
+                                                          bool spares) {
     const int32_t ringSlots = walk.ringSlots;
     auto slot = [&](int32_t index) { return walk.red0 + index * walk.stride; };
     auto back = [&](int32_t index) { return index == 0 ? ringSlots - 1 : index - 1; };
     // The ring slots of row k's previous and new values, k counting down.
     int32_t previousIndex = walk.firstPrevious;
     int32_t newIndex = previousIndex + 2 >= ringSlots ? previousIndex + 2 - ringSlots : previousIndex + 2;
-    putLeftSpares(walk, walk.seed, slot(previousIndex));
-    putRightSpares(walk, walk.seed, walk.floor);
+    if (spares) {
+        putLeftSpares(walk, walk.seed, slot(previousIndex));
+        putRightSpares(walk, walk.seed, walk.floor);
+    }
     ChannelSet written = 0;
     // The rows above the bottom one: row k + 1's new and previous values, and
     // row k + 2's new ones; below the fire, the seed row and the floor.
@@ -63,17 +67,43 @@ template <ChannelSet (*row)(const RowSpan&)>
         newIndex = back(newIndex);
         // The next row's spares: its source is this row's out, its previous
         // values this row's own, its row below this row's source.
-        if (k > 0) {
+        if (spares && k > 0) {
             putLeftSpares(walk, out, slot(previousIndex));
             putRightSpares(walk, own, source);
         }
-        written |= row({hostRow(walk.origin, walk.pitch, walk.top + k), own, source, below, previous, out, walk.green,
-                        walk.blue, walk.width, walk.dominant, walk.threshold, walk.channels, walk.zeros});
+        written |= row({hostRow(walk.origin, walk.pitch, walk.top + k) + from, own + from, source + from,
+                        below + from, previous + from, out + from, walk.green, walk.blue, columns, walk.dominant,
+                        walk.threshold, walk.channels, walk.zeros});
         below = source;
         source = out;
         previous = own;
     }
     return written;
+}
+
+// A wide frame strip by strip, left to right (stripsOf in rows.h says why and
+// how wide). A row reads the row below's new values only at its own column and
+// the two to the left, which an earlier strip or its own has made; and the
+// previous values it reads to its right, up to two columns past its strip,
+// are overwritten only by the row above in the same columns, later. A function
+// of its own, so that the walk of narrower frames stays as it was compiled.
+template <ChannelSet (*row)(const RowSpan&)>
+[[gnu::noinline]] static ChannelSet walkStrips(const RowWalk& walk) {
+    ChannelSet written = walkStrip<row>(walk, 0, walk.strip, true);
+    for (int32_t from = walk.strip;; from += walk.strip) {
+        const int32_t rest = walk.width - from;
+        const int32_t columns = rest < 2 * walk.strip ? rest : walk.strip;
+        written |= walkStrip<row>(walk, from, columns, false);
+        if (columns == rest) return written;
+    }
+}
+
+// The frame's rows with `row`, the last (top) one last; returns the channels
+// the rows wrote other than 0, or more.
+template <ChannelSet (*row)(const RowSpan&)>
+[[gnu::always_inline]] static inline ChannelSet walkRows(const RowWalk& walk) {
+    if (stripsOf(walk.width, walk.strip) > 1) return walkStrips<row>(walk);
+    return walkStrip<row>(walk, 0, walk.width, true);
 }
 
 }  // namespace brandolis

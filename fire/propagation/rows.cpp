@@ -17,6 +17,7 @@ namespace brandolis {
 namespace {
 
 uint64_t streamZerosFrom = streamZerosFromBytes;
+int32_t stripWidth = stripColumns;
 
 // One cell as the planes hold it.
 struct Split {
@@ -102,6 +103,10 @@ void setStreamZerosFromBytesForTesting(uint64_t bytes) { streamZerosFrom = bytes
 
 void resetStreamZerosFromBytesForTesting() { streamZerosFrom = streamZerosFromBytes; }
 
+void setStripColumnsForTesting(int32_t columns) { stripWidth = columns; }
+
+void resetStripColumnsForTesting() { stripWidth = stripColumns; }
+
 ChannelSet rowKernelPlain(const RowSpan& s) {
     uint32_t any = 0;
     for (int32_t x = 0; x < s.width; ++x) {
@@ -186,7 +191,8 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     RowWalk walk{f.origin, f.pitch, top, depth, w, red0, stride, green, blue, ringSlots,
                  (s.ringTop + depth - 1) % ringSlots, seed, floor, {}, 0, dominantLaneFor(f.rule),
                  // Means never exceed 255, so any larger threshold cools every cell alike.
-                 f.rule.threshold < 256 ? f.rule.threshold : 256, channels, streamZeros ? &zeros : nullptr};
+                 f.rule.threshold < 256 ? f.rule.threshold : 256, channels, streamZeros ? &zeros : nullptr,
+                 path.walksInStrips && !streamZeros ? stripWidth : 0};
     if (channels & redChannel) walk.planes[walk.planeCount++] = 0;
     if (channels & greenChannel) walk.planes[walk.planeCount++] = green;
     if (channels & blueChannel) walk.planes[walk.planeCount++] = blue;
@@ -211,7 +217,7 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
 
 void propagateFramePlain(const PropagationFrame& frame) {
     propagateByRows(frame, {[](DominantLane, ChannelSet, bool, int32_t) -> RowsKernel { return rowsKernelPlain; },
-                            splitRowPlain, clearRowsPlain, nullptr, false});
+                            splitRowPlain, clearRowsPlain, nullptr, false, false});
 }
 
 void reloadFromHost(FireState& s, const uint32_t* origin, int32_t pitch) {

@@ -123,6 +123,7 @@ struct RowWalk {
     uint32_t threshold;
     ChannelSet channels;
     ZeroStream* zeros;
+    int32_t strip;  // the columns of a strip (stripsOf), or 0 for whole rows
 };
 
 // One row: returns the channels that are other than 0 in the row it wrote, or
@@ -163,7 +164,29 @@ struct RowPath {
     // Whether the kernel leaves absent channels alone at this frame's width;
     // if not, every channel is kept in every frame.
     bool skipsAbsentChannels;
+    // Whether wide frames whose black rows are not streamed go in strips
+    // (stripColumns).
+    bool walksInStrips;
 };
+
+// Wide frames may be walked in strips of columns, all the fire's rows of one
+// strip before the next: the rows a row reads (its own, the two below and the
+// previous values of the one below) and writes then stay in the first-level
+// cache, where whole rows of 1920 cells, five rows of two or three planes, do
+// not. Measured on AVX-512 (Zen 5), the fire's rows alone at 1920 and 3840
+// wide went from 25 to 23 µs and from 72 to 42 µs, the whole 1920 x 1080
+// frame 2-3 % faster; strips of 480 gained nothing more. The SSE2 and AVX2
+// paths' 1920 x 1080 frames were 8 % and 2 % slower in strips, and frames
+// whose black rows are streamed (4K) slower on every path: the zeros went out
+// over fewer steps of work. Those walk whole rows. A multiple of every vector
+// width; the last strip takes the rest, so that none is narrower.
+constexpr int32_t stripColumns = 960;
+
+// How many strips `width` columns make with strips of `strip` columns (0 for
+// none): 1 below two strips' width.
+inline int32_t stripsOf(int32_t width, int32_t strip) {
+    return strip <= 0 || width < 2 * strip ? 1 : width / strip;
+}
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat
 // neighbours two places away are two rows away; that goes to the reference.

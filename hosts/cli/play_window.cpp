@@ -9,6 +9,7 @@
 
 #include "hosts/common/area_scale.h"
 #include "hosts/common/host_error.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::host {
 
@@ -127,12 +128,12 @@ void fitArea(PlayView& view, AreaSize output, std::optional<int32_t> scale) {
     if (view.texture && output.width == view.output.width && output.height == view.output.height) return;
     view.output = output;
     view.area = moduleArea(output, scale ? *scale : automaticScale(output));
+    // The texture has the window's pixels: the module's area is enlarged by the
+    // hosts' own smooth upscale, the same pixels render and the element make,
+    // whatever the renderer's filtering would be.
     view.texture.reset(SDL_CreateTexture(view.renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         view.area.width, view.area.height));
+                                         output.width, output.height));
     if (!view.texture) throw HostFailure(std::string("cannot make a texture: ") + SDL_GetError());
-    // Smooth when enlarged; at one texel a pixel, the plain copy is cheaper.
-    if (view.area.width != output.width || view.area.height != output.height)
-        SDL_SetTextureScaleMode(view.texture.get(), SDL_ScaleModeLinear);
     view.lastPicture.assign(static_cast<size_t>(view.area.width) * view.area.height, 0);
 }
 
@@ -144,9 +145,12 @@ void drawModuleFrame(PlayView& view, const LoadedModule& module, FrameData& fram
     auto* pixels = static_cast<uint32_t*>(locked);
     const int32_t pitch = pitchBytes / static_cast<int32_t>(sizeof(uint32_t));
     const auto [width, height] = view.area;
-    copyArea(view.lastPicture.data(), width, pixels, pitch, width, height);
-    module.record->drawFrame(pixels, width, height, pitch, frameData.data());
-    copyArea(pixels, pitch, view.lastPicture.data(), width, width, height);
+    module.record->drawFrame(view.lastPicture.data(), width, height, width, frameData.data());
+    if (view.output.width == width && view.output.height == height)
+        copyArea(view.lastPicture.data(), width, pixels, pitch, width, height);
+    else
+        scaleSmoothly(view.lastPicture.data(), width, height, width, pixels, view.output.width, view.output.height,
+                      pitch);
     SDL_UnlockTexture(view.texture.get());
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The live window: SDL's window and renderer (SDL's own software renderer in
-// place of an OpenGL one that Mesa draws on the CPU), the module's area as a
-// streaming texture that follows the window's size, and the last picture the
-// module drew.
+// place of an OpenGL one that Mesa draws on the CPU), a streaming texture of
+// the window's size, and the module's area, enlarged into it smoothly.
 #pragma once
 
 #include <SDL.h>
@@ -34,10 +33,9 @@ struct PlayView {
     TexturePtr texture;
     AreaSize output{0, 0};     // the window's pixels, as the texture was made for
     AreaSize area{0, 0};       // the module's
-    // The last picture drawn. A streaming texture's lock promises nothing about
-    // what the pixels hold, but after a pause (the space key, a window drag)
-    // the module takes the area back as its fire, so each frame starts from
-    // this copy.
+    // The module's area, which it draws into: a streaming texture's lock
+    // promises nothing about what the pixels hold, but after a pause (the
+    // space key, a window drag) the module takes the area back as its fire.
     std::vector<uint32_t> lastPicture;
 };
 
@@ -64,10 +62,11 @@ AreaSize drawableSize(const PlayView& view);
 // Makes the texture and the area fit output (at scale, or the automatic one).
 void fitArea(PlayView& view, AreaSize output, std::optional<int32_t> scale);
 
-// One frame of the module into the texture, from and back to the last picture.
+// One frame of the module into its area, and the area into the texture:
+// copied at one pixel a pixel, enlarged by scaleSmoothly otherwise.
 void drawModuleFrame(PlayView& view, const LoadedModule& module, FrameData& frameData);
 
-// The texture to the whole window, scaled; the last frame again when nothing new was drawn.
+// The texture to the whole window; the last frame again when nothing new was drawn.
 void presentView(PlayView& view);
 
 void toggleFullscreen(PlayView& view);

@@ -189,6 +189,8 @@ class FastPathMatchesReference : public ModuleTest, public ::testing::WithParamI
 protected:
     void TearDown() override {
         resetPropagationPathForTesting();
+        resetStripColumnsForTesting();
+        resetStreamZerosFromBytesForTesting();
         ModuleTest::TearDown();
     }
 };
@@ -258,6 +260,54 @@ TEST_P(FastPathMatchesReference, OnLargeAreas) {
                 << size.width << "x" << size.height << " pitch " << pitch;
         }
     }
+}
+
+// Wide frames go strip by strip on the paths that walk so (AVX-512's; the
+// others walk whole rows whatever the strips' width). With strips narrowed to
+// one vector of the widest kernel and to three, and at their own width, the
+// widths below cross strip
+// edges everywhere: strips of one width, a last strip wider than the rest,
+// rows upside down and with gaps; and frames whose zeros are streamed, which
+// walk whole rows.
+TEST_P(FastPathMatchesReference, InStrips) {
+    const PropagationPath path = GetParam();
+    if (!propagationPathAvailable(path)) GTEST_SKIP() << "this build or this CPU lacks " << propagationPathName(path);
+    Generator generate(11);
+    // 0: the strips frames take.
+    for (int32_t strip : {32, 96, 0}) {
+        if (strip == 0) resetStripColumnsForTesting();
+        else setStripColumnsForTesting(strip);
+        for (int32_t width : {64, 65, 95, 96, 97, 127, 128, 191, 193, 255, 321, 641}) {
+            const Scenario s = generate.scenario(width);
+            const auto want = play(s, PropagationPath::reference);
+            const auto got = play(s, path);
+            for (size_t f = 0; f < want.size(); ++f) {
+                std::string difference = firstDifference(want[f].host, got[f].host, "host");
+                if (difference.empty()) difference = firstDifference(want[f].cells, got[f].cells, "FireBuffer");
+                ASSERT_TRUE(difference.empty()) << propagationPathName(path) << " in strips of " << strip
+                                                << " differs after frame " << f + 1 << ", " << difference
+                                                << "\n  " << describe(s);
+            }
+        }
+        for (const Size& size : {Size{2048, 1100, 2048}, Size{2047, 1100, -2051}, Size{200, 3000, 203}}) {
+            if (size.width < 1000) setStreamZerosFromBytesForTesting(0);
+            Scenario s{};
+            s.sizes[0] = s.sizes[1] = size;
+            s.pictureSeed = 5;
+            const ColourSettings colours = coloursFor(200, 120, 60);
+            s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
+            const auto want = play(s, PropagationPath::reference);
+            const auto got = play(s, path);
+            resetStreamZerosFromBytesForTesting();
+            for (size_t f = 0; f < want.size(); ++f) {
+                ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "")
+                    << size.width << "x" << size.height << " in strips of " << strip << " frame " << f + 1;
+                ASSERT_EQ(firstDifference(want[f].cells, got[f].cells, "FireBuffer"), "")
+                    << size.width << "x" << size.height << " in strips of " << strip;
+            }
+        }
+    }
+    resetStripColumnsForTesting();
 }
 
 std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {

@@ -255,7 +255,8 @@ void propagateFrameAvx2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 16;
-    propagateByRows(frame, {chooseKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
+    propagateByRows(frame, {chooseKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide,
+                            false});
 }
 
 }  // namespace brandolis

@@ -271,7 +271,8 @@ void propagateFrameAvx512(const PropagationFrame& frame) {
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 32;
     propagateByRows(frame,
-                    {chooseKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide});
+                    {chooseKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide,
+                     true});
 }
 
 }  // namespace brandolis

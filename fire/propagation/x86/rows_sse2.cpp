@@ -152,7 +152,8 @@ RowsKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, in
 
 void propagateFrameSse2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every plane.
-    propagateByRows(frame, {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8});
+    propagateByRows(frame, {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8,
+                            false});
 }
 
 }  // namespace brandolis

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The seed row's ignition eight columns at a time with AVX2: the scheme of the
-// AVX-512 ignition (x86/ignition_avx512.cpp), with the compares' lanes made
+// AVX-512 ignition (ignition_avx512.cpp), with the compares' lanes made
 // into bits by movemask and the bits back into lanes by a test against one
 // bit a lane.
 #include <immintrin.h>
