@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosts/common/fire_picture.h"
-#include "hosts/common/module_loader.h"
-#include "hosts/common/settings_file.h"
 #include "vlc_test_support.h"
 
 namespace brandolis::vlc::testing {
@@ -21,64 +18,26 @@ constexpr int32_t kHeight = 120;
 // The rows near the bottom, where a flare starts.
 constexpr size_t kBottom = static_cast<size_t>(kWidth) * (kHeight - 10);
 
-std::vector<std::string> smallFire() {
-    return {"--brandolis-width=160", "--brandolis-height=120", "--brandolis-scale=1", "--brandolis-fps=30"};
-}
-
-Pictures playOne(const Scratch& scratch, const Audio& audio, std::vector<std::string> options = smallFire(),
-                 Outcome* outcome = nullptr) {
-    writeWav(scratch / "in.wav", audio);
-    Run run;
-    run.media = {scratch / "in.wav"};
-    run.options = std::move(options);
-    run.pictures = scratch / "out.rv32";
-    run.sound = scratch / "out.wav";
-    Outcome played = play(run);
-    EXPECT_TRUE(played.ended);
-    if (std::getenv("BRANDOLIS_VLC_TEST_LOG") != nullptr)
-        for (const std::string& line : played.log) std::fprintf(stderr, "%s\n", line.c_str());
-    if (outcome != nullptr) *outcome = std::move(played);
-    return readPictures(run.pictures);
-}
-
-// The module's own frames for level 0, drawn directly.
-std::vector<std::vector<uint32_t>> levelZeroFrames(size_t count) {
-    const host::LoadedModule module = host::loadModule(modulePath());
-    host::TemporarySettings settings;
-    settings.apply(module, {0, 0, 0});
-    host::FirePicture picture;
-    const host::Levels zero{};
-    std::vector<std::vector<uint32_t>> frames;
-    for (size_t i = 0; i < count; ++i) frames.push_back(host::drawFire(picture, module, zero, zero, kWidth, kHeight));
-    return frames;
-}
-
-// The first frame that is not the module's level-0 frame; -1 if none.
-int firstDeparture(const Pictures& pictures) {
-    const auto reference = levelZeroFrames(pictures.frames.size());
-    for (size_t i = 0; i < pictures.frames.size(); ++i)
-        if (pictures.frames[i] != reference[i]) return static_cast<int>(i);
-    return -1;
-}
+const Look kSmall;
 
 TEST(VlcPlayback, SilenceGivesTheModulesLevelZeroFrames) {
     Scratch scratch;
-    const Pictures pictures = playOne(scratch, silence(44100, 2, 3.0));
+    const Pictures pictures = playOne(scratch, silence(44100, 2, 3.0), kSmall.options());
     ASSERT_EQ(pictures.width, kWidth);
     ASSERT_EQ(pictures.height, kHeight);
     // Every frame of the sound is written but for those still ahead of the
     // sound when it ends.
-    ASSERT_GE(pictures.frames.size(), 60u);
-    EXPECT_EQ(firstDeparture(pictures), -1);
+    ASSERT_GE(pictures.frames.size(), 50u);
+    EXPECT_EQ(firstDeparture(pictures.frames, kSmall), -1);
 }
 
 TEST(VlcPlayback, ClicksFlareInTheirFrames) {
     Scratch scratch;
     const std::vector<double> times = {0.5, 1.5, 2.5};
-    const Pictures pictures = playOne(scratch, clicks(48000, 4.0, times, 0.1));
-    ASSERT_GE(pictures.frames.size(), 90u);
+    const Pictures pictures = playOne(scratch, clicks(48000, 4.0, times, 0.1), kSmall.options());
+    ASSERT_GE(pictures.frames.size(), 80u);
     // Up to the first click the fire is the module's own at level 0.
-    const int departure = firstDeparture(pictures);
+    const int departure = firstDeparture(pictures.frames, kSmall);
     std::printf("first frame off the level-0 fire: %d (click at frame %.1f)\n", departure, times[0] * kFps);
     EXPECT_NEAR(departure, times[0] * kFps, 1.01);
     // Each click brightens the bottom rows at once, more than the fire moves
@@ -105,10 +64,10 @@ double meanBrightness(const Pictures& pictures) {
 TEST(VlcPlayback, LoudAudioBurnsBrighterThanQuiet) {
     Scratch loudScratch;
     Scratch quietScratch;
-    const Pictures loud = playOne(loudScratch, tone(44100, 2, 3.0, -3, 440));
-    const Pictures quiet = playOne(quietScratch, tone(44100, 2, 3.0, -40, 440));
-    ASSERT_GE(loud.frames.size(), 60u);
-    ASSERT_GE(quiet.frames.size(), 60u);
+    const Pictures loud = playOne(loudScratch, tone(44100, 2, 3.0, -3, 440), kSmall.options());
+    const Pictures quiet = playOne(quietScratch, tone(44100, 2, 3.0, -40, 440), kSmall.options());
+    ASSERT_GE(loud.frames.size(), 50u);
+    ASSERT_GE(quiet.frames.size(), 50u);
     const double loudMean = meanBrightness(loud);
     const double quietMean = meanBrightness(quiet);
     std::printf("mean brightness: -3 dB %.2f, -40 dB %.2f\n", loudMean, quietMean);

@@ -15,6 +15,12 @@
 #include <numbers>
 #include <thread>
 
+#include "hosts/common/area_scale.h"
+#include "hosts/common/fire_picture.h"
+#include "hosts/common/module_loader.h"
+#include "hosts/common/settings_file.h"
+#include "hosts/common/smooth_scale.h"
+
 namespace brandolis::vlc::testing {
 
 Scratch::Scratch() {
@@ -147,6 +153,55 @@ bool Outcome::logged(const std::string& module, const std::string& part) const {
 
 std::string modulePath() { return BRANDOLIS_MODULE_PATH; }
 
+std::vector<std::string> Look::options() const {
+    std::vector<std::string> options = {"--brandolis-width=" + std::to_string(width),
+                                        "--brandolis-height=" + std::to_string(height),
+                                        "--brandolis-scale=" + std::to_string(scale), "--brandolis-fps=30"};
+    if (red != 0 || green != 0 || blue != 0)
+        options.push_back("--brandolis-colour=" + std::to_string(red) + "," + std::to_string(green) + "," +
+                          std::to_string(blue));
+    return options;
+}
+
+std::vector<std::vector<uint32_t>> levelZeroFrames(size_t count, const Look& look) {
+    const host::LoadedModule module = host::loadModule(modulePath());
+    host::TemporarySettings settings;
+    settings.apply(module, {look.red, look.green, look.blue});
+    host::FirePicture picture;
+    const host::Levels zero{};
+    const host::AreaSize area = host::moduleArea({look.width, look.height}, look.scale);
+    std::vector<std::vector<uint32_t>> frames;
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<uint32_t>& drawn = host::drawFire(picture, module, zero, zero, area.width, area.height);
+        std::vector<uint32_t> frame(static_cast<size_t>(look.width) * static_cast<size_t>(look.height));
+        host::scaleSmoothly(drawn.data(), area.width, area.height, area.width, frame.data(), look.width, look.height,
+                            look.width);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+int firstDeparture(const std::vector<std::vector<uint32_t>>& frames, const Look& look) {
+    const auto reference = levelZeroFrames(frames.size(), look);
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i] != reference[i]) return static_cast<int>(i);
+    return -1;
+}
+
+Pictures playOne(const Scratch& scratch, const Audio& audio, const std::vector<std::string>& options,
+                 Outcome* outcome) {
+    writeWav(scratch / "in.wav", audio);
+    PlayerRun run;
+    run.media = {scratch / "in.wav"};
+    run.options = options;
+    run.pictures = scratch / "out.rv32";
+    run.sound = scratch / "out.wav";
+    Outcome played = play(run);
+    EXPECT_TRUE(played.ended);
+    if (outcome != nullptr) *outcome = std::move(played);
+    return readPictures(run.pictures);
+}
+
 namespace {
 
 struct LogSink {
@@ -181,8 +236,10 @@ void listEnded(const libvlc_event_t*, void* data) {
 
 }  // namespace
 
-Outcome play(const Run& run) {
-    setenv("VLC_PLUGIN_PATH", BRANDOLIS_VLC_PLUGIN_DIR, 1);
+Outcome play(const PlayerRun& run) {
+    // Set once, before any player starts: players may run side by side.
+    static std::once_flag pluginPath;
+    std::call_once(pluginPath, [] { setenv("VLC_PLUGIN_PATH", BRANDOLIS_VLC_PLUGIN_DIR, 1); });
     std::vector<std::string> arguments = {"--no-video-title-show", "--no-stats", "--no-osd", "--audio-visual=brandolis",
                                           "--vout=yuv", "--yuv-chroma=RV32", "--aout=afile", "-vv"};
     arguments.push_back("--yuv-file=" + run.pictures);
@@ -234,6 +291,9 @@ Outcome play(const Run& run) {
     libvlc_media_list_release(list);
     libvlc_release(vlc);
     outcome.log = std::move(sink.lines);
+    // What VLC said, for a failing test's reader.
+    if (std::getenv("BRANDOLIS_VLC_TEST_LOG") != nullptr)
+        for (const std::string& line : outcome.log) std::fprintf(stderr, "%s\n", line.c_str());
     return outcome;
 }
 

@@ -59,7 +59,7 @@ double brightness(const std::vector<uint32_t>& frame, size_t from = 0);
 
 // One run of libvlc with the plugin of this build and the fire as its
 // visualisation; options are extra VLC arguments (--brandolis-…).
-struct Run {
+struct PlayerRun {
     std::vector<std::string> media;    // played in order, as a playlist
     std::vector<std::string> options;  // VLC's command-line options
     std::string pictures;              // --yuv-file
@@ -83,9 +83,32 @@ struct Outcome {
     bool logged(const std::string& module, const std::string& part) const;
 };
 
-Outcome play(const Run& run);
+Outcome play(const PlayerRun& run);
 
-// The module of this build, and the plugin folder VLC is pointed at.
+// The module of this build.
 std::string modulePath();
+
+// How a run asks the fire to look.
+struct Look {
+    int32_t width = 160;
+    int32_t height = 120;
+    int32_t scale = 1;
+    uint32_t red = 0, green = 0, blue = 0;  // 0,0,0: the fire's own colours
+
+    std::vector<std::string> options() const;  // the --brandolis-… that ask for it
+};
+
+// The first count frames the module of this build draws at level 0 for a
+// look, drawn directly and scaled as the plugin scales them.
+std::vector<std::vector<uint32_t>> levelZeroFrames(size_t count, const Look& look);
+
+// The first of frames that is not the module's level-0 frame for look; -1 if
+// none is.
+int firstDeparture(const std::vector<std::vector<uint32_t>>& frames, const Look& look);
+
+// Plays one file of audio with options; the pictures it wrote. A gtest
+// failure if the player does not reach the end.
+Pictures playOne(const Scratch& scratch, const Audio& audio, const std::vector<std::string>& options,
+                 Outcome* outcome = nullptr);
 
 }  // namespace brandolis::vlc::testing
