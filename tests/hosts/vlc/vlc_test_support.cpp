@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <numbers>
@@ -50,36 +52,72 @@ void put32(std::ofstream& out, uint32_t value) {
 void writeWav(const std::string& path, const Audio& audio) {
     std::ofstream out(path, std::ios::binary);
     const bool extensible = audio.channels > 2;
-    const uint32_t data = static_cast<uint32_t>(audio.samples.size() * 2);
+    const uint32_t bytes = static_cast<uint32_t>(audio.bits / 8);
+    const uint32_t data = static_cast<uint32_t>(audio.samples.size()) * bytes;
     const uint32_t format = extensible ? 40 : 16;
+    const uint32_t tag = audio.bits == 32 ? 3 : 1;
     out.write("RIFF", 4);
     put32(out, 4 + 8 + format + 8 + data);
     out.write("WAVEfmt ", 8);
     put32(out, format);
-    put16(out, extensible ? 0xFFFE : 1);
+    put16(out, extensible ? 0xFFFE : tag);
     put16(out, static_cast<uint32_t>(audio.channels));
     put32(out, static_cast<uint32_t>(audio.rate));
-    put32(out, static_cast<uint32_t>(audio.rate * audio.channels * 2));
-    put16(out, static_cast<uint32_t>(audio.channels * 2));
-    put16(out, 16);
+    put32(out, static_cast<uint32_t>(audio.rate * audio.channels) * bytes);
+    put16(out, static_cast<uint32_t>(audio.channels) * bytes);
+    put16(out, static_cast<uint32_t>(audio.bits));
     if (extensible) {
         put16(out, 22);
-        put16(out, 16);
+        put16(out, static_cast<uint32_t>(audio.bits));
         put32(out, audio.channels == 6 ? 0x3F : 0);  // FL FR FC LFE BL BR
-        // KSDATAFORMAT_SUBTYPE_PCM
-        const unsigned char guid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        // The PCM or float subtype GUID.
+        const unsigned char guid[16] = {static_cast<unsigned char>(tag), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA,
+                                        0, 0x38, 0x9B, 0x71};
         out.write(reinterpret_cast<const char*>(guid), 16);
     }
     out.write("data", 4);
     put32(out, data);
     for (float sample : audio.samples) {
-        const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
-        put16(out, static_cast<uint32_t>(static_cast<int16_t>(value)) & 0xFFFFu);
+        const float clamped = std::clamp(sample, -1.0f, 1.0f);
+        if (audio.bits == 32) {
+            uint32_t value;
+            std::memcpy(&value, &clamped, 4);
+            put32(out, value);
+        } else if (audio.bits == 8) {
+            out.put(static_cast<char>(std::lround(clamped * 127.0f) + 128));
+        } else {
+            const long full = audio.bits == 24 ? 8388607 : 32767;
+            const auto value = static_cast<uint32_t>(static_cast<int32_t>(std::lround(clamped * full)));
+            put16(out, value & 0xFFFFu);
+            if (audio.bits == 24) out.put(static_cast<char>(value >> 16));
+        }
     }
 }
 
+double soundSeconds(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return 0;
+    uint32_t bytesPerSecond = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = read32(at + 4);
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && at + 20 <= bytes.size()) bytesPerSecond = read32(at + 16);
+        if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            // What is there, whatever the header says.
+            const size_t held = bytes.size() - at - 8;
+            return bytesPerSecond == 0 ? 0 : static_cast<double>(held) / bytesPerSecond;
+        }
+        at += 8 + size;
+    }
+    return 0;
+}
+
 Audio silence(int32_t rate, int32_t channels, double seconds) {
-    Audio audio{rate, channels, {}};
+    Audio audio{rate, channels, {}, 16};
     audio.samples.assign(static_cast<size_t>(std::llround(seconds * rate)) * static_cast<size_t>(channels), 0.0f);
     return audio;
 }

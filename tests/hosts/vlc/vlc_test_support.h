@@ -27,12 +27,15 @@ private:
     fs::path path_;
 };
 
-// Interleaved samples at full scale ±1, written as 16-bit PCM WAV (with the
-// channel mask of 5.1 for six channels).
+// Interleaved samples at full scale ±1, written as WAV (with the channel
+// mask of 5.1 for six channels).
 struct Audio {
     int32_t rate = 48000;
     int32_t channels = 1;
     std::vector<float> samples;
+    // How writeWav stores the samples: 8 (unsigned), 16 or 24-bit PCM, or 32
+    // for float.
+    int32_t bits = 16;
 
     int64_t frames() const { return static_cast<int64_t>(samples.size()) / channels; }
 };
@@ -44,6 +47,9 @@ Audio tone(int32_t rate, int32_t channels, double seconds, double decibels, doub
 // Silence with a full-scale burst of noise length seconds long at each of the
 // times.
 Audio clicks(int32_t rate, double seconds, const std::vector<double>& times, double length);
+
+// The seconds of sound in a WAV file VLC's afile output wrote; 0 for none.
+double soundSeconds(const std::string& path);
 
 // The pictures VLC's yuv output wrote: RV32 frames (0x00RRGGBB) of one size.
 struct Pictures {
