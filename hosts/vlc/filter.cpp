@@ -188,6 +188,31 @@ void applyColours(filter_t* filter, PictureFire& fire) {
     fire.applyColour(*colour);
 }
 
+// VLC 3 fills its Audio ▸ Visualizations menu from a list of its own when
+// the audio output starts: a visualisation from elsewhere is chosen in the
+// preferences or with --audio-visual, and once it runs it adds itself to
+// that menu, so that it can be chosen again there after another.
+void listInVisualisationsMenu(filter_t* filter) {
+    vlc_object_t* output = filter->obj.parent;
+    if (output == nullptr || var_Type(output, "visual") == 0) return;
+    vlc_value_t values;
+    vlc_value_t texts;
+    if (var_Change(output, "visual", VLC_VAR_GETCHOICES, &values, &texts) != VLC_SUCCESS) return;
+    bool listed = false;
+    for (int i = 0; i < values.p_list->i_count; ++i) {
+        const char* name = values.p_list->p_values[i].psz_string;
+        listed |= name != nullptr && std::strcmp(name, "brandolis") == 0;
+    }
+    var_FreeList(&values, &texts);
+    if (listed) return;
+    vlc_value_t value;
+    vlc_value_t text;
+    value.psz_string = const_cast<char*>("brandolis");
+    text.psz_string = const_cast<char*>(kMenuName);
+    if (var_Change(output, "visual", VLC_VAR_ADDCHOICE, &value, &text) == VLC_SUCCESS)
+        msg_Dbg(filter, "listed as \"%s\" in the Visualizations menu", kMenuName);
+}
+
 }  // namespace
 
 int openFilter(vlc_object_t* object) {
@@ -279,6 +304,7 @@ int openFilter(vlc_object_t* object) {
     filter->fmt_out.audio = in;
     filter->pf_audio_filter = filterAudio;
     filter->pf_flush = flushFilter;
+    listInVisualisationsMenu(filter);
     msg_Dbg(filter, "fire of %dx%d at scale %d, %d fps, from %d Hz audio of %d channels", width, height, scale, fps,
             sys->rate, channels);
     return VLC_SUCCESS;

@@ -11,6 +11,9 @@ namespace brandolis::vlc {
 
 #define BRANDOLIS_OPTION(name) "brandolis-" name
 
+// How VLC's menus and preferences name the fire.
+inline constexpr const char* kMenuName = "Brandolis fire";
+
 inline constexpr int kDefaultWidth = 800;  // as VLC's own visualisations
 inline constexpr int kDefaultHeight = 500;
 inline constexpr int kDefaultFps = 30;

@@ -36,8 +36,8 @@ void closeBrandolis(vlc_object_t* object) { closeFilter(object); }
 #define MODULE_LONGTEXT N_("The Brandolis module file that draws the fire; empty for the installed one.")
 
 vlc_module_begin()
-    set_shortname(N_("Brandolis fire"))
-    set_description(N_("Brandolis fire"))
+    set_shortname(kMenuName)
+    set_description(N_("Brandolis fire: flames that follow the sound"))
     set_category(CAT_AUDIO)
     set_subcategory(SUBCAT_AUDIO_VISUAL)
     set_capability("visualization", 0)

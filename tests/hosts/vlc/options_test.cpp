@@ -42,7 +42,9 @@ TEST(VlcOptions, SizeScaleAndColourReachTheFire) {
 
 TEST(VlcOptions, DefaultsAreVlcsVisualisationSizeAtTheAutomaticScale) {
     Scratch scratch;
-    const Pictures pictures = playOne(scratch, silence(48000, 1, 1.5), {});
+    Outcome outcome;
+    const Pictures pictures = playOne(scratch, silence(48000, 1, 1.5), {}, &outcome);
+    EXPECT_TRUE(outcome.logged("brandolis", "listed as \"Brandolis fire\" in the Visualizations menu"));
     ASSERT_EQ(pictures.width, 800);
     ASSERT_EQ(pictures.height, 500);
     ASSERT_GE(pictures.frames.size(), 10u);
