@@ -99,5 +99,19 @@ TEST(VlcOptions, TwoPlayersHaveTwoFires) {
     }
 }
 
+// Run by install_tree.sh against an installed plugin: with no module named,
+// it finds the installed one beside it.
+TEST(VlcOptions, DISABLED_InstalledPluginFindsItsModule) {
+    Scratch scratch;
+    writeWav(scratch / "in.wav", silence(48000, 1, 2.0));
+    PlayerRun run{{scratch / "in.wav"}, Look{}.options(), scratch / "out.rv32", scratch / "out.wav", {}, true};
+    const Outcome outcome = play(run);
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_TRUE(outcome.logged("brandolis", "/brandolis/brandolis.so loaded"));
+    const Pictures pictures = readPictures(run.pictures);
+    ASSERT_GE(pictures.frames.size(), 25u);
+    EXPECT_EQ(firstDeparture(pictures.frames, Look{}), -1);
+}
+
 }  // namespace
 }  // namespace brandolis::vlc::testing

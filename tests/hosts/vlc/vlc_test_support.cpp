@@ -277,14 +277,18 @@ void listEnded(const libvlc_event_t*, void* data) {
 Outcome play(const PlayerRun& run) {
     // Set once, before any player starts: players may run side by side.
     static std::once_flag pluginPath;
-    std::call_once(pluginPath, [] { setenv("VLC_PLUGIN_PATH", BRANDOLIS_VLC_PLUGIN_DIR, 1); });
+    std::call_once(pluginPath, [] {
+        // The installed plugin, for the install check; else the build's.
+        const char* installed = std::getenv("BRANDOLIS_VLC_PLUGIN_DIR");
+        setenv("VLC_PLUGIN_PATH", installed != nullptr ? installed : BRANDOLIS_VLC_PLUGIN_DIR, 1);
+    });
     std::vector<std::string> arguments = {"--no-video-title-show", "--no-stats", "--no-osd", "--audio-visual=brandolis",
                                           "--vout=yuv", "--yuv-chroma=RV32", "--aout=afile", "-vv"};
     arguments.push_back("--yuv-file=" + run.pictures);
     arguments.push_back("--audiofile-file=" + run.sound);
     bool moduleNamed = false;
     for (const std::string& option : run.options) moduleNamed |= option.rfind("--brandolis-module=", 0) == 0;
-    if (!moduleNamed) arguments.push_back("--brandolis-module=" + modulePath());
+    if (!moduleNamed && !run.defaultModule) arguments.push_back("--brandolis-module=" + modulePath());
     arguments.insert(arguments.end(), run.options.begin(), run.options.end());
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());

@@ -73,6 +73,8 @@ struct PlayerRun {
     // Called every 10 ms while the player plays, with the time of the
     // current item in ms; for seeks and pauses.
     std::function<void(struct Control&)> control;
+    // The module the plugin finds by itself rather than this build's, named.
+    bool defaultModule = false;
 };
 
 struct Control {
