@@ -5,6 +5,7 @@
 // output, each dated when its moment of sound plays.
 #include "hosts/vlc/filter.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -43,6 +44,9 @@ struct filter_sys_t {
     std::deque<block_t*> blocks;
     bool flushed = false;
     bool closing = false;
+    // Read by the drawing thread between frames too, so that a close does
+    // not wait for every frame of the audio it holds.
+    std::atomic<bool> stopping{false};
 };
 
 namespace brandolis::vlc {
@@ -83,7 +87,7 @@ void drawDueFrames(filter_t* filter, filter_sys_t& sys) {
     std::vector<float> window(host::kAnalysisWindow);
     host::Levels first{};
     host::Levels second{};
-    while (sys.schedule.nextIsDue()) {
+    while (sys.schedule.nextIsDue() && !sys.stopping.load(std::memory_order_relaxed)) {
         const int32_t channels = sys.schedule.channels();
         sys.analyser.windowLevels(
             channels, [&](int32_t channel, float* out) { sys.schedule.nextWindow(channel, out); }, first, second);
@@ -123,6 +127,7 @@ void* drawingThread(void* data) {
         // follows it.
         if (flushed) sys.schedule.reset();
         for (block_t* block : blocks) {
+            if (sys.stopping.load(std::memory_order_relaxed)) break;
             if (block->i_flags & BLOCK_FLAG_DISCONTINUITY) sys.schedule.reset();
             pushBlock(sys, *block, stereo);
             drawDueFrames(filter, sys);
@@ -313,6 +318,7 @@ int openFilter(vlc_object_t* object) {
 void closeFilter(vlc_object_t* object) {
     auto* filter = reinterpret_cast<filter_t*>(object);
     filter_sys_t* sys = filter->p_sys;
+    sys->stopping.store(true, std::memory_order_relaxed);
     vlc_mutex_lock(&sys->lock);
     sys->closing = true;
     vlc_cond_signal(&sys->wait);

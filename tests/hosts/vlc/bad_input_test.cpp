@@ -83,12 +83,12 @@ TEST(VlcBadInput, UnusableColoursLeaveTheFiresOwn) {
 TEST(VlcBadInput, EveryPcmFormIsConvertedForTheFire) {
     for (int32_t bits : {8, 16, 24, 32}) {
         Scratch scratch;
-        Audio audio = clicks(48000, kSeconds, {1.0}, 0.1);
+        Audio audio = clicks(48000, 3.0, {1.0}, 0.1);
         audio.bits = bits;
         const Played played = playWith(scratch, audio, {});
         ASSERT_GE(played.pictures.frames.size(), 32u) << bits;
         EXPECT_EQ(firstDeparture(played.pictures.frames, Look{}), 30) << bits << "-bit";
-        EXPECT_NEAR(played.sound, kSeconds, 0.05) << bits;
+        EXPECT_NEAR(played.sound, 3.0, 0.05) << bits;
     }
 }
 

@@ -67,6 +67,33 @@ TEST(VlcFollow, PauseAddsNoFrames) {
     EXPECT_NEAR(found[0], 2.0 * kFps, 2.01);
 }
 
+// Stopped while paused and played again: the stop ends the fire at once,
+// and the new play starts a new fire, with nothing of the old one shown.
+TEST(VlcFollow, StopWhilePausedThenPlayStartsAfresh) {
+    Scratch scratch;
+    writeWav(scratch / "in.wav", silence(48000, 1, 4.0));
+    PlayerRun run{{scratch / "in.wav"}, kSmall.options(), scratch / "out.rv32", scratch / "out.wav", {}};
+    enum { Playing, Paused, Stopped, Again } state = Playing;
+    run.control = [&](Control& control) {
+        if (state == Playing && control.timeMs() >= 1000) {
+            control.pause(true);
+            state = Paused;
+        } else if (state == Paused) {
+            control.stop();
+            state = Stopped;
+        } else if (state == Stopped) {
+            control.playAgain();
+            state = Again;
+        }
+    };
+    const Outcome outcome = play(run);
+    ASSERT_TRUE(outcome.ended);
+    ASSERT_EQ(state, Again);
+    const Pictures pictures = readPictures(run.pictures);
+    ASSERT_GE(pictures.frames.size(), 60u);
+    EXPECT_EQ(firstDeparture(pictures.frames, kSmall), -1);
+}
+
 // A seek from 1.5 s to 3.5 s: the click at 2.5 s is never heard and never
 // seen, the one at 4 s is, and the fire draws nothing for the part skipped.
 TEST(VlcFollow, SeekSkipsWhatIsNotHeard) {

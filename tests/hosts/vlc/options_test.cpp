@@ -90,11 +90,11 @@ TEST(VlcOptions, TwoPlayersHaveTwoFires) {
     Scratch first;
     Scratch second;
     Pictures pictures[2];
-    std::thread other([&] { pictures[1] = playOne(second, silence(48000, 1, 3.0), Look{}.options()); });
-    pictures[0] = playOne(first, silence(48000, 1, 3.0), Look{}.options());
+    std::thread other([&] { pictures[1] = playOne(second, silence(48000, 1, 4.0), Look{}.options()); });
+    pictures[0] = playOne(first, silence(48000, 1, 4.0), Look{}.options());
     other.join();
     for (const Pictures& played : pictures) {
-        ASSERT_GE(played.frames.size(), 50u);
+        ASSERT_GE(played.frames.size(), 60u);
         EXPECT_EQ(firstDeparture(played.frames, Look{}), -1);
     }
 }

@@ -181,6 +181,8 @@ double brightness(const std::vector<uint32_t>& frame, size_t from) {
 int64_t Control::timeMs() const { return libvlc_media_player_get_time(static_cast<libvlc_media_player_t*>(item)); }
 void Control::seekMs(int64_t time) { libvlc_media_player_set_time(static_cast<libvlc_media_player_t*>(item), time); }
 void Control::pause(bool on) { libvlc_media_player_set_pause(static_cast<libvlc_media_player_t*>(item), on ? 1 : 0); }
+void Control::stop() { libvlc_media_list_player_stop(static_cast<libvlc_media_list_player_t*>(player)); }
+void Control::playAgain() { libvlc_media_list_player_play(static_cast<libvlc_media_list_player_t*>(player)); }
 
 bool Outcome::logged(const std::string& module, const std::string& part) const {
     const std::string prefix = module + ": ";

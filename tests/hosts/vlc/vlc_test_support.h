@@ -83,6 +83,9 @@ struct Control {
     int64_t timeMs() const;
     void seekMs(int64_t time);
     void pause(bool on);
+    // The list player's stop, and play from the start of the playlist again.
+    void stop();
+    void playAgain();
 };
 
 struct Outcome {
