@@ -45,8 +45,10 @@ struct filter_sys_t {
     bool flushed = false;
     bool closing = false;
     // Read by the drawing thread between frames too, so that a close does
-    // not wait for every frame of the audio it holds.
+    // not wait for every frame of the audio it holds, and that a flush ends
+    // the drawing of audio from before it at once: no stale picture.
     std::atomic<bool> stopping{false};
+    std::atomic<unsigned> flushes{0};
 };
 
 namespace brandolis::vlc {
@@ -83,11 +85,15 @@ void pushBlock(filter_sys_t& sys, const block_t& block, std::vector<float>& ster
     sys.schedule.push(stereo.data(), frames, block.i_pts);
 }
 
-void drawDueFrames(filter_t* filter, filter_sys_t& sys) {
-    std::vector<float> window(host::kAnalysisWindow);
+// Whether the audio taken after flush number seen is still to be drawn.
+bool stillWanted(const filter_sys_t& sys, unsigned seen) {
+    return !sys.stopping.load(std::memory_order_relaxed) && sys.flushes.load(std::memory_order_relaxed) == seen;
+}
+
+void drawDueFrames(filter_t* filter, filter_sys_t& sys, unsigned seen) {
     host::Levels first{};
     host::Levels second{};
-    while (sys.schedule.nextIsDue() && !sys.stopping.load(std::memory_order_relaxed)) {
+    while (sys.schedule.nextIsDue() && stillWanted(sys, seen)) {
         const int32_t channels = sys.schedule.channels();
         sys.analyser.windowLevels(
             channels, [&](int32_t channel, float* out) { sys.schedule.nextWindow(channel, out); }, first, second);
@@ -121,16 +127,18 @@ void* drawingThread(void* data) {
         const bool closing = sys.closing;
         blocks.swap(sys.blocks);
         std::swap(flushed, sys.flushed);
+        // Flushes count under the lock, so these blocks all follow flush seen.
+        const unsigned seen = sys.flushes.load(std::memory_order_relaxed);
         vlc_mutex_unlock(&sys.lock);
         if (closing) break;
         // A flush (a seek, a stop) starts the count again at the audio that
         // follows it.
         if (flushed) sys.schedule.reset();
         for (block_t* block : blocks) {
-            if (sys.stopping.load(std::memory_order_relaxed)) break;
+            if (!stillWanted(sys, seen)) break;
             if (block->i_flags & BLOCK_FLAG_DISCONTINUITY) sys.schedule.reset();
             pushBlock(sys, *block, stereo);
-            drawDueFrames(filter, sys);
+            drawDueFrames(filter, sys, seen);
         }
         releaseBlocks(blocks);
     }
@@ -160,6 +168,7 @@ void flushFilter(filter_t* filter) {
     vlc_mutex_lock(&sys.lock);
     releaseBlocks(sys.blocks);
     sys.flushed = true;
+    sys.flushes.fetch_add(1, std::memory_order_relaxed);
     vlc_cond_signal(&sys.wait);
     vlc_mutex_unlock(&sys.lock);
 }
