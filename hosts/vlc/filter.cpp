@@ -265,8 +265,8 @@ int openFilter(vlc_object_t* object) {
     const int32_t height = static_cast<int32_t>(var_InheritInteger(object, BRANDOLIS_OPTION("height")));
     const int32_t fps = static_cast<int32_t>(var_InheritInteger(object, BRANDOLIS_OPTION("fps")));
     int32_t scale = static_cast<int32_t>(var_InheritInteger(object, BRANDOLIS_OPTION("scale")));
-    if (width < 1 || height < 1 || width > host::kMaxSide || height > host::kMaxSide || fps < 1 || fps > kMaxFps ||
-        scale < 0 || scale > host::kMaxScale) {
+    if (width < 1 || height < 1 || width > host::kMaxSide || height > host::kMaxSide ||
+        int64_t{width} * height > host::kMaxPixels || fps < 1 || fps > kMaxFps || scale < 0 || scale > host::kMaxScale) {
         msg_Err(filter, "a fire of %dx%d at %d fps and scale %d is out of range", width, height, fps, scale);
         return VLC_EGENERIC;
     }

@@ -92,16 +92,15 @@ TEST(VlcBadInput, EveryPcmFormIsConvertedForTheFire) {
     }
 }
 
-// Options out of range are VLC's to refuse or clamp; the plugin is still
-// opened or refused with a message, and the sound plays.
-TEST(VlcBadInput, OutOfRangeSizeIsClampedOrRefused) {
+// Sizes VLC's own range check lets through but no host of ours draws (more
+// pixels than 8K UHD) are refused with a message; the sound plays on.
+TEST(VlcBadInput, TooLargeAPictureIsRefused) {
     Scratch scratch;
-    const Played played = playWith(scratch, silence(48000, 1, kSeconds), {"--brandolis-width=0"});
+    const Played played =
+        playWith(scratch, silence(48000, 1, kSeconds), {"--brandolis-width=8192", "--brandolis-height=8192"});
+    EXPECT_TRUE(played.outcome.logged("brandolis", "a fire of 8192x8192 at 30 fps and scale 1 is out of range"));
+    EXPECT_TRUE(played.pictures.frames.empty());
     EXPECT_NEAR(played.sound, kSeconds, 0.05);
-    if (played.pictures.frames.empty())
-        EXPECT_TRUE(played.outcome.logged("brandolis", "out of range"));
-    else
-        EXPECT_EQ(played.pictures.width, 1);
 }
 
 }  // namespace
