@@ -54,6 +54,11 @@ HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev 
 GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
+# The VLC visualisation: VLC's plugin headers, libvlc for the tests that
+# play through it, and the plugins those runs use (the WAV demuxer, the yuv
+# video output, the afile audio output, VLC's own visual for the benchmark).
+VLC_PACKAGES=(libvlccore-dev libvlc-dev vlc-plugin-base vlc-plugin-visualization)
+
 # Building and checking the Debian packages: debhelper, dpkg's tools, lintian
 # (the build dependencies themselves are in the lists above).
 DEB_PACKAGES=(debhelper dpkg-dev lintian)

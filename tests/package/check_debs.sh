@@ -50,6 +50,6 @@ for deb in "$dist"/*.deb; do
     say "$name: build-id $id, symbols in $(basename "$dbgsym")"
   done < <(find "$scratch/$package" -type f -print0 | LC_ALL=C sort -z)
 done
-for expected in brandolis.so brandolis libgstbrandolis.so; do
+for expected in brandolis.so brandolis libgstbrandolis.so libbrandolis_plugin.so; do
   [[ " ${checked[*]} " == *" $expected "* ]] || fail "no package holds $expected"
 done

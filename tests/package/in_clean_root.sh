@@ -5,7 +5,8 @@
 # The module alone pulls in nothing; a host built with pkg-config against
 # brandolis-dev loads it from plugindir and draws; the program renders a GIF
 # and its manual page reads; GStreamer finds the element, which draws in a
-# pipeline; purged, the packages and what they pulled in leave not one file.
+# pipeline; VLC's plugin cache lists the visualisation; purged, the packages
+# and what they pulled in leave not one file.
 set -euo pipefail
 # RELEASE_DATE is the changelog's, as YYYY-MM-DD; TRIPLET the multiarch one.
 debs=$1 version=$2 release_date=$3 triplet=$4
@@ -18,7 +19,7 @@ apt() {
     { cat /tmp/apt.log >&2; fail "apt-get $* fails"; }
 }
 installed() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort; }
-ours=(brandolis-module brandolis-dev brandolis gstreamer1.0-brandolis obs-brandolis)
+ours=(brandolis-module brandolis-dev brandolis gstreamer1.0-brandolis obs-brandolis vlc-plugin-brandolis)
 # The binary package NAME of this version, whatever its Debian revision.
 deb_of() {
   local found=("$debs/${1}_$version-"*"_$(dpkg --print-architecture).deb")
@@ -64,7 +65,7 @@ apt purge -y brandolis-module
 # The checks' own tools, before the snapshot that the purge is compared with.
 say "installing the checks' tools"
 apt install -y --no-install-recommends gcc libc6-dev pkgconf man-db \
-  gstreamer1.0-tools gstreamer1.0-plugins-base
+  gstreamer1.0-tools gstreamer1.0-plugins-base libvlc-bin
 # Every path but the ones that change by themselves: caches, logs, package
 # state (checked on its own below), the checks' own files and the user's home.
 snapshot() {
@@ -137,6 +138,16 @@ unresolved=$(ldd "$obs_plugin" | grep 'not found' || true)
 [ -z "$unresolved" ] || fail "the OBS plugin's libraries are not all installed:"$'\n'"$unresolved"
 say "$obs_plugin: every library it needs is installed"
 
+say "the VLC visualisation"
+vlc_plugins=/usr/lib/$triplet/vlc/plugins
+vlc_plugin=$vlc_plugins/visualization/libbrandolis_plugin.so
+[ -f "$vlc_plugin" ] || fail "vlc-plugin-brandolis puts no plugin at $vlc_plugin, where VLC looks"
+unresolved=$(ldd "$vlc_plugin" | grep 'not found' || true)
+[ -z "$unresolved" ] || fail "the VLC plugin's libraries are not all installed:"$'\n'"$unresolved"
+# VLC's own trigger ran vlc-cache-gen over its plugins as the package went in.
+grep -qa libbrandolis_plugin.so "$vlc_plugins/plugins.dat" || fail "VLC's plugin cache does not list $vlc_plugin"
+say "$vlc_plugin: in VLC's plugin cache, every library it needs installed"
+
 say "purging ${ours[*]} and what they pulled in"
 cd /
 # The snapshot sees what the packages put there, or its comparison shows nothing.
@@ -147,10 +158,11 @@ grep -qx "$plugindir/brandolis.so" /tmp/installed || fail "the snapshot of the r
 # libraries pull in through librsvg): apt keeps recommended packages otherwise.
 apt -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false \
   purge -y --autoremove "${ours[@]}"
-left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis|obs-brandolis)' || true)
+left=$(installed | grep -E '^(brandolis|gstreamer1\.0-brandolis|obs-brandolis|vlc-plugin-brandolis)' || true)
 [ -z "$left" ] || fail "still installed: $left"
-leftovers=$(find /var/lib/dpkg/info -maxdepth 1 \( -name 'brandolis*' -o -name 'gstreamer1.0-brandolis*' -o -name 'obs-brandolis*' \))
+leftovers=$(find /var/lib/dpkg/info -maxdepth 1 \( -name 'brandolis*' -o -name 'gstreamer1.0-brandolis*' -o -name 'obs-brandolis*' -o -name 'vlc-plugin-brandolis*' \))
 [ -z "$leftovers" ] || fail "dpkg still keeps $leftovers"
 snapshot >/tmp/after-purge
 diff /tmp/before-install /tmp/after-purge >/tmp/left.diff || fail "the purge leaves a root that differs:"$'\n'"$(cat /tmp/left.diff)"
+! grep -qa libbrandolis_plugin.so "$vlc_plugins/plugins.dat" 2>/dev/null || fail "VLC's plugin cache still lists the plugin"
 say "installed, used and purged: nothing left"
