@@ -220,7 +220,7 @@ private:
     }
 
     void encodePicture(const FrameView& frame) {
-        check(av_frame_make_writable(picture_), "out of memory");
+        check(av_frame_make_writable(picture_), "cannot make a picture frame");
         if (scaler_) {
             scaler_->convert(frame, picture_->data, picture_->linesize);
         } else {
@@ -267,7 +267,7 @@ private:
         picture_->colorspace = video_->colorspace;
         picture_->color_primaries = video_->color_primaries;
         picture_->color_trc = video_->color_trc;
-        check(av_frame_get_buffer(picture_, 0), "out of memory");
+        check(av_frame_get_buffer(picture_, 0), "cannot make a picture frame");
         if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
             scaler_ = std::make_unique<Yuv420Scaler>(parameters_.width, parameters_.height, hd,
                                                      Yuv420Scaler::Siting::Left);
@@ -380,13 +380,21 @@ private:
                 const int count = static_cast<int>(std::min<int64_t>(kChunk, soundFrames_ - soundRead_));
                 std::vector<uint8_t*> out(static_cast<size_t>(clip_.channels));
                 const int room = swr_get_out_samples(resampler_, std::max(count, 0));
-                check(av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + room), "out of memory");
+                check(room, "audio conversion failed");
+                // The clip used up and nothing held back in the resampler:
+                // whatever the FIFO still has is the last frame. (The FIFO
+                // grows by itself as it is written; asking it for zero
+                // samples more is an error.)
+                if (count <= 0 && room == 0) {
+                    soundDrained_ = true;
+                    continue;
+                }
                 int linesize = 0;
                 std::vector<uint8_t> buffer(static_cast<size_t>(
                     av_samples_get_buffer_size(&linesize, clip_.channels, std::max(room, 1), audio_->sample_fmt, 1)));
                 check(av_samples_fill_arrays(out.data(), &linesize, buffer.data(), clip_.channels, std::max(room, 1),
                                              audio_->sample_fmt, 1),
-                      "out of memory");
+                      "audio conversion failed");
                 int made = 0;
                 if (count > 0) {
                     std::vector<const uint8_t*> in(static_cast<size_t>(clip_.channels));
@@ -403,8 +411,10 @@ private:
                 }
                 check(made, "audio conversion failed");
                 if (made > 0)
-                    check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), made), "out of memory");
+                    check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), made),
+                          "cannot buffer the converted sound");
             }
+            if (soundDrained_ && !soundPadded_) padTrack();
             const int available = av_audio_fifo_size(fifo_);
             if (available == 0 && soundDrained_) return;
             if (available < frameSize_ && !soundDrained_) continue;
@@ -413,13 +423,33 @@ private:
             sound_->nb_samples = take;
             sound_->format = audio_->sample_fmt;
             sound_->sample_rate = audio_->sample_rate;
-            check(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout), "out of memory");
-            check(av_frame_get_buffer(sound_, 0), "out of memory");
+            check(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout), "cannot make an audio frame");
+            check(av_frame_get_buffer(sound_, 0), "cannot make an audio frame");
             check(av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), take), "audio conversion failed");
             sound_->pts = soundSent_;
             soundSent_ += take;
             encode(audio_, audioStream_, sound_);
         }
+    }
+
+    // Silence after the resampler's last samples, up to the track's length
+    // at the codec's rate rounded up: a sound of less than one sample there
+    // (one sample of 192 kHz made 48 kHz) still gives a track of one.
+    void padTrack() {
+        soundPadded_ = true;
+        const int64_t length =
+            std::max<int64_t>(1, av_rescale_rnd(soundFrames_, audio_->sample_rate, clip_.sampleRate, AV_ROUND_UP));
+        const int64_t missing = length - soundSent_ - av_audio_fifo_size(fifo_);
+        if (missing <= 0) return;
+        uint8_t** silence = nullptr;
+        check(av_samples_alloc_array_and_samples(&silence, nullptr, clip_.channels, static_cast<int>(missing),
+                                                 audio_->sample_fmt, 0),
+              "cannot make the track's last samples");
+        av_samples_set_silence(silence, 0, static_cast<int>(missing), clip_.channels, audio_->sample_fmt);
+        const int written = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence), static_cast<int>(missing));
+        av_freep(&silence[0]);
+        av_freep(&silence);
+        check(written, "cannot buffer the converted sound");
     }
 
     VideoParameters parameters_;
@@ -446,6 +476,7 @@ private:
     int64_t soundRead_ = 0;   // clip frames handed to the resampler
     int64_t soundSent_ = 0;   // samples handed to the encoder, at its rate
     bool soundDrained_ = false;
+    bool soundPadded_ = false;
 
     std::thread worker_;
     std::mutex mutex_;

@@ -203,6 +203,63 @@ const ContainerCase kContainers[] = {
 INSTANTIATE_TEST_SUITE_P(Render, Containers, ::testing::ValuesIn(kContainers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LengthCase {
+    const char* name;
+    const char* extension;
+    int rate;
+    int frames;    // of the source
+    int channels;  // of the source; more than two are downmixed to stereo
+    int trackRate; // of the sound track, as ffprobe gives it
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryRateAndLength : public Video, public ::testing::WithParamInterface<LengthCase> {};
+
+// 15360 samples are a whole number of AAC's 1024-sample frames and of Opus's
+// 960: the encoder's FIFO and the resampler are both empty at the end.
+// One more leaves a short last frame; a single sample, or fewer than a frame,
+// is all last frame. Each container meets each kind of length, at a rate it
+// takes as it is and at one it resamples.
+TEST_P(EveryRateAndLength, WholeTrackAndEveryPicture) {
+    const LengthCase& c = GetParam();
+    const std::string audio = scratch / "source.wav";
+    writeSound(audio, sine(-6, 440, c.rate, c.frames, c.channels), c.rate, c.channels);
+    const std::string out = scratch / (std::string("fire") + c.extension);
+    render({audio, "-o", out, "--size", "64x48"});
+
+    const int64_t pictures = std::max<int64_t>(1, (int64_t{c.frames} * 25 + c.rate - 1) / c.rate);
+    EXPECT_EQ(probe(out, "v", "nb_read_frames"), std::to_string(pictures));
+    EXPECT_EQ(probe(out, "a", "sample_rate"), std::to_string(c.trackRate));
+    EXPECT_EQ(probe(out, "a", "channels"), std::to_string(std::min(c.channels, 2)));
+    // Decoders may keep a little of the last codec frame's padding: the
+    // sound is the source's length to within one picture.
+    const std::vector<float> sound = decodedSound(out, c.rate);
+    EXPECT_NEAR(static_cast<double>(sound.size()), c.frames, c.rate / 25.0) << "the sound's length";
+}
+
+const LengthCase kLengths[] = {
+    {"mp4_8k_whole_mono", ".mp4", 8000, 15360, 1, 8000},
+    {"mp4_44k_one_more_stereo", ".mp4", 44100, 15361, 2, 44100},
+    {"mp4_48k_whole_stereo", ".mp4", 48000, 15360, 2, 48000},
+    {"mp4_96k_whole_mono", ".mp4", 96000, 15360, 1, 96000},
+    {"mp4_192k_one_sample_stereo", ".mp4", 192000, 1, 2, 96000},
+    {"mp4_22k_short_5_1", ".mp4", 22050, 500, 6, 22050},
+    {"mov_88k_whole_stereo", ".mov", 88200, 15360, 2, 88200},
+    {"mov_11k_one_sample_mono", ".mov", 11025, 1, 1, 11025},
+    {"mkv_32k_whole_5_1", ".mkv", 32000, 15360, 6, 32000},
+    {"mkv_16k_one_more_mono", ".mkv", 16000, 15361, 1, 16000},
+    {"mkv_192k_short_stereo", ".mkv", 192000, 500, 2, 192000},
+    {"webm_48k_whole_stereo", ".webm", 48000, 15360, 2, 48000},
+    {"webm_44k_whole_mono", ".webm", 44100, 15360, 1, 48000},
+    {"webm_16k_one_sample_stereo", ".webm", 16000, 1, 2, 48000},
+    {"webm_8k_one_more_5_1", ".webm", 8000, 15361, 6, 48000},
+    {"webm_96k_short_mono", ".webm", 96000, 500, 1, 48000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, EveryRateAndLength, ::testing::ValuesIn(kLengths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct MatroskaSoundCase {
     const char* name;
     int format;         // the source's, for libsndfile
