@@ -40,13 +40,11 @@ void check(int code, const std::string& what) {
 
 // Constant quality where the encoder has it: x264's CRF 18 looks like the
 // source; VP9's scale differs, and 31 is what video sites suggest for HD.
+// A --crf was checked against the encoder's range when it was chosen.
 void setQuality(AVCodecContext* context, const std::string& encoder, const std::optional<int>& crf) {
     const bool vp9 = encoder == "libvpx-vp9";
     const int value = crf.value_or(vp9 ? 31 : 18);
-    if (av_opt_set_int(context->priv_data, "crf", value, 0) < 0) {
-        if (crf) throw UsageError("--crf: the " + encoder + " encoder has no constant-quality setting");
-        return;
-    }
+    if (av_opt_set_int(context->priv_data, "crf", value, 0) < 0) return;
     if (vp9) {
         context->bit_rate = 0;  // constant quality, not constrained
         av_opt_set(context->priv_data, "deadline", "good", 0);
@@ -66,9 +64,17 @@ T preferred(const T* supported, std::initializer_list<T> wanted, T end) {
     return supported[0];
 }
 
+// Above this a lossy encoder only spends bits on what nobody hears, and
+// video sites and players refuse AAC at 88.2 or 96 kHz.
+constexpr int kHighestLossyRate = 48000;
+
 // The clip's own rate where the encoder takes it, else the nearest it takes
-// above it (or its highest): resampling only where the codec needs it.
+// above it (or its highest): resampling only where the codec needs it. A
+// lossy encoder gets at most 48 kHz.
 int sampleRateFor(const AVCodec* codec, int rate) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+    if (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSY) != 0)
+        rate = std::min(rate, kHighestLossyRate);
     if (codec->supported_samplerates == nullptr) return rate;
     int above = 0;
     int highest = 0;
@@ -251,6 +257,10 @@ private:
         video_->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
         video_->chroma_sample_location = AVCHROMA_LOC_LEFT;
         if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // What video sites ask: a keyframe at least every 2 s, and each one
+        // a clean start (closed GOP), so a seek or a cut lands on a picture.
+        video_->gop_size = 2 * parameters_.fps;
+        video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         setQuality(video_, parameters_.encoders.video, parameters_.crf);
         check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");
         videoStream_ = avformat_new_stream(format_, nullptr);

@@ -67,6 +67,11 @@ const BadCase kBadCases[] = {
      "the ffv1 encoder has no constant-quality setting"},
     {"crf_out_of_range", {"render", "-o", "@/out.mp4", "--crf", "64"},
      "--crf 64: expected a whole number from 0 to 63"},
+    // x264 would clamp it to 51 without a word.
+    {"crf_past_the_encoders_range", {"render", "-o", "@/out.mp4", "--crf", "60"},
+     "--crf 60: the libx264 encoder takes 0 to 51"},
+    {"crf_below_the_encoders_range", {"render", "-o", "@/out.mkv", "--video-codec", "libvpx", "--crf", "2"},
+     "--crf 2: the libvpx encoder takes 4 to 63"},
     {"video_option_for_a_gif", {"render", "-o", "@/out.gif", "--no-audio"}, "--no-audio is for video outputs"},
     {"audio_codec_and_no_audio", {"render", "-o", "@/out.mp4", "--no-audio", "--audio-codec", "aac"},
      "exclude each other"},

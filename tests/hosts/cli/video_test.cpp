@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "host_test_support.h"
 #include "hosts/cli/output/background.h"
@@ -242,10 +243,10 @@ const LengthCase kLengths[] = {
     {"mp4_8k_whole_mono", ".mp4", 8000, 15360, 1, 8000},
     {"mp4_44k_one_more_stereo", ".mp4", 44100, 15361, 2, 44100},
     {"mp4_48k_whole_stereo", ".mp4", 48000, 15360, 2, 48000},
-    {"mp4_96k_whole_mono", ".mp4", 96000, 15360, 1, 96000},
-    {"mp4_192k_one_sample_stereo", ".mp4", 192000, 1, 2, 96000},
+    {"mp4_96k_whole_mono", ".mp4", 96000, 15360, 1, 48000},
+    {"mp4_192k_one_sample_stereo", ".mp4", 192000, 1, 2, 48000},
     {"mp4_22k_short_5_1", ".mp4", 22050, 500, 6, 22050},
-    {"mov_88k_whole_stereo", ".mov", 88200, 15360, 2, 88200},
+    {"mov_88k_whole_stereo", ".mov", 88200, 15360, 2, 48000},
     {"mov_11k_one_sample_mono", ".mov", 11025, 1, 1, 11025},
     {"mkv_32k_whole_5_1", ".mkv", 32000, 15360, 6, 32000},
     {"mkv_16k_one_more_mono", ".mkv", 16000, 15361, 1, 16000},
@@ -315,6 +316,33 @@ TEST_F(Video, NoAudioAndChosenEncoders) {
     render({"-o", scratch / "crf.mp4", "--size", "320x240", "--seconds", "2", "--crf", "40"});
     render({"-o", scratch / "default.mp4", "--size", "320x240", "--seconds", "2"});
     EXPECT_LT(fs::file_size(scratch / "crf.mp4"), fs::file_size(scratch / "default.mp4")) << "--crf 40 is coarser";
+}
+
+// What video sites ask of the pictures: a keyframe at least every 2 s, so
+// that a seek or a cut never waits for one (x264 alone would wait 10 s, VP9
+// over 4). Packets flagged key are what the container indexes as places to
+// start.
+TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
+    for (const char* extension : {".mp4", ".webm"}) {
+        const std::string out = scratch / (std::string("fire") + extension);
+        render({"-o", out, "--size", "64x48", "--seconds", "7"});
+        const std::string packets = commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                                  "packet=pts,flags -of csv=p=0 '" + out + "'");
+        std::vector<int64_t> keys;  // in the stream's time base
+        std::istringstream lines(packets);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t comma = line.find(','); comma != std::string::npos && line[comma + 1] == 'K')
+                keys.push_back(std::stoll(line.substr(0, comma)));
+        std::sort(keys.begin(), keys.end());
+        ASSERT_FALSE(keys.empty()) << extension;
+        const auto timeBase = probe(out, "v", "time_base");
+        const int64_t perSecond = std::stoll(timeBase.substr(timeBase.find('/') + 1));
+        EXPECT_LE(keys.front(), perSecond / 25) << extension << ": the first picture is a keyframe";
+        keys.push_back(7 * perSecond);  // the end, for the last stretch
+        for (size_t i = 1; i < keys.size(); ++i)
+            EXPECT_LE(keys[i] - keys[i - 1], 2 * perSecond) << extension << ": keyframes at " << keys[i - 1]
+                                                              << " and " << keys[i] << " (1/" << perSecond << " s)";
+    }
 }
 
 // Loud bursts at known moments in silence: the fire flares at the burst's
