@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  brandolis play --list-devices\n"
     "      keys: space pause, f fullscreen, c next colour, q or Esc quit\n"
     "  --scale N: the module draws WxH divided by N, scaled up smoothly\n"
-    "      (render: 1 unless given; play: by the window's size unless given)\n"
+    "      (unless given, by the picture's size: 1 up to 320x240, 6 at 1920x1080)\n"
     "  --delay MS: the fire that much after the sound (-5000 to 5000; below 0, before\n"
     "      it, which play allows only for a file); --gain DB: -30 to +30 on the levels\n"
     "  --fps N (play): frames a second, 1 to 240; the display's refresh unless given\n"

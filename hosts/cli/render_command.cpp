@@ -25,6 +25,7 @@
 #include "hosts/cli/output/yuv420.h"
 #include "hosts/cli/progress.h"
 #include "hosts/cli/signal_cleanup.h"
+#include "hosts/common/area_scale.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
@@ -223,7 +224,9 @@ int runRender(const std::vector<std::string>& args) {
     // pause the module takes it back as the fire, and since it is exactly the
     // picture drawn last, a slow frame changes nothing. At a scale above 1 the
     // area is smaller than the output and each frame is scaled up into it.
-    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(1));
+    // Unless told, the scale is play's: the flames fill the frame at any size
+    // (1 up to 320x240's pixels, so the small outputs draw every pixel).
+    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(automaticScale(options.size)));
     const bool scaled = drawn.width != width || drawn.height != height;
     const bool ownPicture = scaled || !background.empty();
     std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);

@@ -15,7 +15,7 @@ namespace brandolis::host {
 enum class OutputKind { Gif, Png, Y4m, Video };
 
 // The drawing options' size is the output's, 320x240 unless given; the scale
-// is 1 unless given, which keeps the module's area the output's.
+// is the automatic one (area_scale.h) unless given, 1 at 320x240 and below.
 struct RenderOptions : DrawingOptions {
     RenderOptions() { size = {320, 240}; }
     std::optional<std::string> audio;  // none: the built-in beat

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "host_test_support.h"
+#include "hosts/common/area_scale.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/yuv.h"
 
@@ -163,7 +164,7 @@ TEST_F(Render, ScaleDrawsASmallerAreaAndFillsTheOutput) {
     render(withOutput("three.png", {"--scale", "3"}));
     render({"-o", scratch / "small.png", "--size", "32x21", "--seconds", "2"});
     const DecodedPng plain = decodePng(scratch / "plain.png");
-    EXPECT_EQ(plain.pixels, decodePng(scratch / "one.png").pixels) << "--scale 1 is the default";
+    EXPECT_EQ(plain.pixels, decodePng(scratch / "one.png").pixels) << "the automatic scale of 96x64 is 1";
 
     // At 3 the module draws 32x21 (64 / 3 rounded down) and that is scaled up
     // to 96x64: the same fire as a 32x21 render, smoothly enlarged.
@@ -176,6 +177,55 @@ TEST_F(Render, ScaleDrawsASmallerAreaAndFillsTheOutput) {
     scaleSmoothly(small.pixels.data(), 32, 21, 32, expected.data(), 96, 64, 96);
     EXPECT_EQ(three.pixels, expected);
 }
+
+// The top row with any fire in it, counted from the bottom, as a share of
+// the picture's height.
+double fireReach(const DecodedPng& png) {
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if ((png.pixels[static_cast<size_t>(y) * png.width + x] & 0xFFFFFF) != 0)
+                return static_cast<double>(png.height - y) / png.height;
+    return 0;
+}
+
+struct SizeCase {
+    const char* size;
+    AreaSize area;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.size; }
+
+class DefaultScale : public Render, public ::testing::WithParamInterface<SizeCase> {};
+
+// Unless told, render draws at play's automatic scale, so a loud passage's
+// flames reach as far up an HD frame as up a small one; at scale 1 they
+// would stay in the bottom twentieth of 1920x1080.
+TEST_P(DefaultScale, FlamesFillTheFrameAtAnySize) {
+    const SizeCase& c = GetParam();
+    // Frame 72 is 2.9 s in, the end of the built-in beat's first loud passage.
+    const std::vector<std::string> common = {"--size", c.size, "--frame", "72"};
+    auto withOutput = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> all{"-o", scratch / name};
+        all.insert(all.end(), common.begin(), common.end());
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    render(withOutput("default.png", {}));
+    render(withOutput("chosen.png", {"--scale", std::to_string(automaticScale(c.area))}));
+    const DecodedPng picture = decodePng(scratch / "default.png");
+    ASSERT_EQ(picture.width, c.area.width);
+    EXPECT_EQ(picture.pixels, decodePng(scratch / "chosen.png").pixels) << "the automatic scale";
+    EXPECT_GE(fireReach(picture), 0.15) << "the flames' height";
+}
+
+const SizeCase kSizes[] = {
+    {"320x240", {320, 240}},
+    {"1920x1080", {1920, 1080}},
+    {"1080x1920", {1080, 1920}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, DefaultScale, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.size); });
 
 struct AudioFileCase {
     const char* name;
