@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -130,7 +131,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         if (!fs::is_regular_file(*options.settingsFile, error))
             throw UsageError("settings " + *options.settingsFile + ": no such file");
     }
-    if (options.background) {
+    if (options.background && *options.background != kNoBackground) {
         std::error_code error;
         if (!fs::is_regular_file(*options.background, error))
             throw UsageError("background " + *options.background + ": no such file");
@@ -164,8 +165,19 @@ int runRender(const std::vector<std::string>& args) {
     const auto [width, height] = options.size;
     std::optional<ChosenEncoders> encoders;
     if (options.kind == OutputKind::Video) encoders = chooseEncoders(*options.container, options.video);
-    const std::vector<uint32_t> background =
-        options.background ? loadBackground(*options.background, width, height) : std::vector<uint32_t>{};
+    // Behind the fire: the picture named, black for "none", or else the
+    // cover the sound file carries.
+    std::vector<uint32_t> background;
+    if (options.background) {
+        if (*options.background != kNoBackground) background = loadBackground(*options.background, width, height);
+    } else if (options.audio) {
+        // A damaged cover is no reason to refuse the song.
+        try {
+            background = loadCover(*options.audio, width, height).value_or(std::vector<uint32_t>{});
+        } catch (const UsageError& error) {
+            std::fprintf(stderr, "brandolis: %s; black behind the fire\n", error.what());
+        }
+    }
 
     // A render that a signal ends (^C, a kill, a closed pipe as in
     // `render -o - | head`) leaves nothing behind: not the partial output, not

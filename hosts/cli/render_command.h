@@ -14,6 +14,10 @@ namespace brandolis::host {
 
 enum class OutputKind { Gif, Png, Y4m, Video };
 
+// What --background takes for black behind the fire, even where the audio
+// carries a cover (./none names a file of that name).
+inline constexpr const char* kNoBackground = "none";
+
 // The drawing options' size is the output's, 320x240 unless given; the scale
 // is the automatic one (area_scale.h) unless given, 1 at 320x240 and below.
 struct RenderOptions : DrawingOptions {
@@ -25,7 +29,7 @@ struct RenderOptions : DrawingOptions {
     std::optional<double> seconds;     // none: the length of the audio
     std::optional<std::string> settingsFile;
     std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
-    std::optional<std::string> background;  // a picture behind the fire
+    std::optional<std::string> background;  // a picture behind the fire, kNoBackground; none: the audio's cover
     const VideoContainer* container = nullptr;  // for a video: its type
     VideoOptions video;
 };

@@ -103,6 +103,35 @@ TEST_F(AudioFormats, SurroundFoldsAsFromAWav) {
     EXPECT_EQ(readFile(scratch / "alac.gif"), readFile(scratch / "wav.gif"));
 }
 
+class Cover : public AudioFormats, public ::testing::WithParamInterface<const char*> {};
+
+// The picture a sound file carries is the background unless --background
+// names another or none: the cover as it is, stored losslessly, gives the
+// bytes of --background naming the same picture, and none the bytes of the
+// same sound without it.
+TEST_P(Cover, BehindTheFireUnlessTold) {
+    const std::string extension = GetParam();
+    const std::string cover = scratch / "cover.png";
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=s=80x60 -frames:v 1 '" + cover + "'").c_str()), 0);
+    const std::string song =
+        encoded("song." + extension, "-i '" + cover + "' -map 0:a -map 1:v -c:v png -disposition:v attached_pic");
+    const std::string plain = encoded("plain." + extension, "-map 0:a -c copy", song);
+    auto still = [&](const std::string& audio, const std::string& out, std::vector<std::string> more) {
+        std::vector<std::string> args{"render", audio, "-o", scratch / out, "--size", "64x48", "--seconds", "1"};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult result = runHost(scratch, args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return readFile(scratch / out);
+    };
+    const std::string byDefault = still(song, "default.png", {});
+    EXPECT_EQ(byDefault, still(song, "named.png", {"--background", cover}));
+    EXPECT_EQ(still(song, "none.png", {"--background", "none"}), still(plain, "plain.png", {}));
+    EXPECT_NE(byDefault, still(plain, "black.png", {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, Cover, ::testing::Values("mp3", "m4a", "flac"),
+                         [](const auto& info) { return std::string(info.param); });
+
 struct DamageCase {
     const char* name;
     const char* file;
