@@ -8,21 +8,22 @@
 #include <vector>
 
 #include "hosts/cli/info_command.h"
+#include "hosts/cli/output/outputs.h"
 #include "hosts/cli/play_command.h"
 #include "hosts/cli/render_command.h"
 #include "hosts/common/host_error.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kRenderUsage =
     "usage:\n"
     "  brandolis render [AUDIO] -o OUT [--size WxH] [--scale N] [--fps N] [--seconds S]\n"
     "                   [--colour R,G,B | --settings FILE] [--frame K] [--module PATH]\n"
     "                   [--background IMAGE] [--crf N] [--video-codec NAME]\n"
     "                   [--audio-codec NAME] [--no-audio] [--delay MS] [--gain DB]\n"
-    "      OUT ends in .mp4, .mov, .mkv or .webm (a video with the sound), .gif\n"
-    "      (animated), .png (one frame: the last, or frame K from 0) or .y4m;\n"
-    "      - writes a y4m stream to stdout. No AUDIO: a built-in beat.\n"
+    "      no AUDIO: a built-in beat. OUT's extension picks what is written:\n";
+
+constexpr const char* kUsageRest =
     "      --background: a picture behind the fire, scaled to cover the frame;\n"
     "      without it the audio file's own cover, if any; none for black\n"
     "  brandolis play [AUDIO | --capture [DEVICE]] [--size WxH] [--scale N] [--fullscreen]\n"
@@ -41,12 +42,17 @@ constexpr const char* kUsage =
     "The module is the brandolis.so built or installed beside this program unless\n"
     "--module names another.\n";
 
+// The usage: render's outputs from their table, between the fixed parts.
+std::string usage() {
+    return std::string(kRenderUsage) + brandolis::host::outputHelp() + kUsageRest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace brandolis::host;
     if (argc < 2) {
-        std::fputs(kUsage, stderr);
+        std::fputs(usage().c_str(), stderr);
         return 2;
     }
     const std::string command = argv[1];
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {  // `brandolis render --help` and the like
-            std::fputs(kUsage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
     }
@@ -66,10 +72,10 @@ int main(int argc, char** argv) {
         if (command == "play") return runPlay(args);
         if (command == "info") return runInfo(args);
         if (command == "help" || command == "--help" || command == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "brandolis: unknown command %s\n\n%s", command.c_str(), kUsage);
+        std::fprintf(stderr, "brandolis: unknown command %s\n\n%s", command.c_str(), usage().c_str());
         return 2;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "brandolis: %s\n", error.what());

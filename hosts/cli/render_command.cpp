@@ -19,11 +19,13 @@
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/module_path.h"
 #include "hosts/cli/output/background.h"
-#include "hosts/cli/output/frame_writer.h"
+#include "hosts/cli/output/gif_writer.h"
+#include "hosts/cli/output/outputs.h"
 #include "hosts/cli/output/pending_output.h"
+#include "hosts/cli/output/png_writer.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
-#include "hosts/cli/output/yuv420.h"
+#include "hosts/cli/output/y4m_writer.h"
 #include "hosts/cli/progress.h"
 #include "hosts/cli/signal_cleanup.h"
 #include "hosts/common/area_scale.h"
@@ -59,12 +61,9 @@ std::string lowerExtension(const std::string& path) {
 OutputKind outputKindOf(const std::string& output) {
     if (output == "-") return OutputKind::Y4m;
     const std::string extension = lowerExtension(output);
-    if (extension == ".gif") return OutputKind::Gif;
-    if (extension == ".png") return OutputKind::Png;
-    if (extension == ".y4m") return OutputKind::Y4m;
-    if (videoContainerOf(extension) != nullptr) return OutputKind::Video;
+    if (const OutputType* type = outputTypeOf(extension)) return type->kind;
     throw UsageError("output " + output + ": unknown type " + (extension.empty() ? "(no extension)" : extension) +
-                     "; use .mp4, .mkv, .webm, .mov, .gif, .png, .y4m or - for a y4m stream on stdout");
+                     "; use " + outputExtensions() + " or - for a y4m stream on stdout");
 }
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
@@ -109,7 +108,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         }
     }
     if (!haveOutput)
-        throw UsageError("render: name the output with -o OUT (.mp4, .mkv, .webm, .mov, .gif, .png, .y4m or -)");
+        throw UsageError("render: name the output with -o OUT (" + outputExtensions() + " or -)");
     options.kind = outputKindOf(options.output);
     if (options.kind == OutputKind::Video) {
         options.container = videoContainerOf(lowerExtension(options.output));
@@ -121,7 +120,10 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         if (options.video.audioEncoder && !options.video.audio)
             throw UsageError("render: --audio-codec and --no-audio exclude each other");
     } else if (!videoOnly.empty()) {
-        throw UsageError("render: " + videoOnly + " is for video outputs (.mp4, .mkv, .webm, .mov)");
+        std::string videos;
+        for (const OutputType& type : outputTypes())
+            if (type.kind == OutputKind::Video) videos += std::string(videos.empty() ? "" : ", ") + type.extension;
+        throw UsageError("render: " + videoOnly + " is for video outputs (" + videos + ")");
     }
     if (options.colour && options.settingsFile) throw UsageError("render: --colour and --settings exclude each other");
     if (options.frame && options.kind != OutputKind::Png)

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "hosts/cli/arguments.h"
+#include "hosts/cli/output/outputs.h"
 #include "hosts/cli/output/video_containers.h"
 
 namespace brandolis::host {
-
-enum class OutputKind { Gif, Png, Y4m, Video };
 
 // What --background takes for black behind the fire, even where the audio
 // carries a cover (./none names a file of that name).
