@@ -23,9 +23,16 @@ constexpr const char* kRenderUsage =
     "                   [--audio-codec NAME] [--no-audio] [--delay MS] [--gain DB]\n"
     "      no AUDIO: a built-in beat. OUT's extension picks what is written:\n";
 
-constexpr const char* kUsageRest =
+constexpr const char* kAlbumUsage =
+    "  brandolis render AUDIO... -o DIR/ [--format mp4|mov|mkv|webm] [-j N] [options]\n"
+    "      a video of each AUDIO in DIR, named after it (mp4 unless --format says),\n"
+    "      N at a time (half the cores unless given); exit 1 when any failed\n";
+
+constexpr const char* kRenderNotes =
     "      --background: a picture behind the fire, scaled to cover the frame;\n"
-    "      without it the audio file's own cover, if any; none for black\n"
+    "      without it the audio file's own cover, if any; none for black\n";
+
+constexpr const char* kUsageRest =
     "  brandolis play [AUDIO | --capture [DEVICE]] [--size WxH] [--scale N] [--fullscreen]\n"
     "                 [--colour R,G,B] [--module PATH] [--fps N] [--delay MS] [--gain DB]\n"
     "      --capture alone: what the default output plays (its monitor)\n"
@@ -44,7 +51,7 @@ constexpr const char* kUsageRest =
 
 // The usage: render's outputs from their table, between the fixed parts.
 std::string usage() {
-    return std::string(kRenderUsage) + brandolis::host::outputHelp() + kUsageRest;
+    return std::string(kRenderUsage) + brandolis::host::outputHelp() + kRenderNotes + kAlbumUsage + kUsageRest;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "hosts/cli/album_command.h"
 #include "hosts/cli/audio/audio_file.h"
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/module_path.h"
@@ -49,6 +50,13 @@ std::chrono::milliseconds pauseBetweenFrames() {
     return std::chrono::milliseconds(text != nullptr ? std::max(0, std::atoi(text)) : 0);
 }
 
+// The video encoder's threads, where an album shares the cores out between
+// its renders; 0 leaves the encoder its own choice.
+int32_t encoderThreads() {
+    const char* text = std::getenv("BRANDOLIS_ENCODER_THREADS");
+    return text != nullptr ? std::clamp(std::atoi(text), 0, 256) : 0;
+}
+
 std::string lowerExtension(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -72,12 +80,32 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     std::string videoOnly;  // the last option that only a video takes
     ArgumentCursor cursor{args};
     while (!cursor.done()) {
+        const size_t at = cursor.next;
         const std::string word = cursor.take();
-        if (takeDrawingOption(word, cursor, options)) continue;
+        // Every option but the album's own goes to each of an album's renders.
+        const auto passOn = [&] { options.shared.insert(options.shared.end(), args.begin() + at, args.begin() + cursor.next); };
+        if (takeDrawingOption(word, cursor, options)) {
+            passOn();
+            continue;
+        }
         if (word == "-o" || word == "--output") {
             options.output = cursor.takeValue(word);
             haveOutput = true;
-        } else if (word == "--fps") {
+            continue;
+        }
+        if (word == "--format") {
+            options.format = parseAlbumFormat(word, cursor.takeValue(word));
+            continue;
+        }
+        if (word == "-j" || word == "--jobs") {
+            options.jobs = parseJobs(word, cursor.takeValue(word));
+            continue;
+        }
+        if (!isOption(word)) {
+            options.inputs.push_back(word);
+            continue;
+        }
+        if (word == "--fps") {
             options.fps = parseFps(word, cursor.takeValue(word));
         } else if (word == "--seconds") {
             options.seconds = parseSeconds(word, cursor.takeValue(word));
@@ -99,16 +127,26 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (word == "--no-audio") {
             options.video.audio = false;
             videoOnly = word;
-        } else if (isOption(word)) {
-            throw UsageError("render: unknown option " + word);
-        } else if (options.audio) {
-            throw UsageError("render: one audio file at most (got " + *options.audio + " and " + word + ")");
         } else {
-            options.audio = word;
+            throw UsageError("render: unknown option " + word);
         }
+        passOn();
     }
     if (!haveOutput)
         throw UsageError("render: name the output with -o OUT (" + outputExtensions() + " or -)");
+    // Several inputs, or a directory to write into: one video each.
+    options.album = options.inputs.size() > 1 || options.output.ends_with('/');
+    if (options.album) {
+        if (options.inputs.empty()) throw UsageError("render: -o " + options.output + " is for several inputs; name them");
+        if (!options.output.ends_with('/') && !fs::is_directory(options.output))
+            throw UsageError("render: " + std::to_string(options.inputs.size()) +
+                             " inputs make a video each; name a directory for them, -o DIR/ (got -o " +
+                             options.output + ")");
+        return options;
+    }
+    if (options.format || options.jobs)
+        throw UsageError("render: --format and -j are for several inputs written into -o DIR/");
+    if (!options.inputs.empty()) options.audio = options.inputs.front();
     options.kind = outputKindOf(options.output);
     if (options.kind == OutputKind::Video) {
         options.container = videoContainerOf(lowerExtension(options.output));
@@ -149,6 +187,7 @@ int64_t framesFor(double seconds, int32_t fps) {
 
 int runRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
+    if (options.album) return runAlbum(options);
     const bool toStdout = options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("render: -o - writes a video stream; pipe it into ffmpeg or mpv, not a terminal");
@@ -213,7 +252,8 @@ int runRender(const std::vector<std::string>& args) {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
-            VideoParameters parameters{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
+            VideoParameters parameters{options.container, *encoders, {},     options.video.crf,
+                                       width,             height,    options.fps, encoderThreads()};
             // The whole of a compressed source, where the container holds it
             // and no other encoder was asked for.
             if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&

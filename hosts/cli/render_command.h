@@ -31,6 +31,14 @@ struct RenderOptions : DrawingOptions {
     std::optional<std::string> background;  // a picture behind the fire, kNoBackground; none: the audio's cover
     const VideoContainer* container = nullptr;  // for a video: its type
     VideoOptions video;
+
+    // Every audio file named; more than one, or -o DIR/, makes an album: a
+    // render of each, the output's other fields left unchecked.
+    std::vector<std::string> inputs;
+    bool album = false;
+    std::optional<std::string> format;  // an album's videos' extension, ".mp4" unless given
+    std::optional<int32_t> jobs;        // renders at a time; none: by the cores
+    std::vector<std::string> shared;    // the arguments each of an album's renders takes
 };
 
 // Checks every argument; a UsageError for the first that is wrong.

@@ -260,6 +260,7 @@ private:
         // What video sites ask: a keyframe at least every 2 s, and each one
         // a clean start (closed GOP), so a seek or a cut lands on a picture.
         video_->gop_size = 2 * parameters_.fps;
+        if (parameters_.threads > 0) video_->thread_count = parameters_.threads;
         video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         setQuality(video_, parameters_.encoders.video, parameters_.crf);
         check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");

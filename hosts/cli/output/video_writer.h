@@ -21,6 +21,7 @@ struct VideoParameters {
     int32_t width;            // even, as 4:2:0 needs
     int32_t height;
     int32_t fps;
+    int32_t threads = 0;      // for the video encoder; 0: its own choice
 };
 
 // The track is soundFrames audio frames of clip from its start (silent past
