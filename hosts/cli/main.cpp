@@ -19,7 +19,7 @@ constexpr const char* kRenderUsage =
     "usage:\n"
     "  brandolis render [AUDIO] -o OUT [--size WxH] [--scale N] [--fps N] [--seconds S]\n"
     "                   [--colour R,G,B | --settings FILE] [--frame K] [--module PATH]\n"
-    "                   [--background IMAGE] [--crf N] [--video-codec NAME]\n"
+    "                   [--background IMAGE|none] [--title TEXT|auto] [--crf N] [--video-codec NAME]\n"
     "                   [--audio-codec NAME] [--no-audio] [--delay MS] [--gain DB]\n"
     "      no AUDIO: a built-in beat. OUT's extension picks what is written:\n";
 
@@ -30,7 +30,8 @@ constexpr const char* kAlbumUsage =
 
 constexpr const char* kRenderNotes =
     "      --background: a picture behind the fire, scaled to cover the frame;\n"
-    "      without it the audio file's own cover, if any; none for black\n";
+    "      without it the audio file's own cover, if any; none for black\n"
+    "      --title TEXT: a line of text over the fire; auto: \"Artist \u2013 Title\" from the tags\n";
 
 constexpr const char* kUsageRest =
     "  brandolis play [AUDIO | --capture [DEVICE]] [--size WxH] [--scale N] [--fullscreen]\n"

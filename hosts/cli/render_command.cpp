@@ -17,6 +17,7 @@
 
 #include "hosts/cli/album_command.h"
 #include "hosts/cli/audio/audio_file.h"
+#include "hosts/cli/audio/audio_tags.h"
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/module_path.h"
 #include "hosts/cli/output/background.h"
@@ -24,6 +25,7 @@
 #include "hosts/cli/output/outputs.h"
 #include "hosts/cli/output/pending_output.h"
 #include "hosts/cli/output/png_writer.h"
+#include "hosts/cli/output/title_text.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
 #include "hosts/cli/output/y4m_writer.h"
@@ -115,6 +117,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.frame = parseFrameIndex(word, cursor.takeValue(word));
         } else if (word == "--background") {
             options.background = cursor.takeValue(word);
+        } else if (word == "--title") {
+            options.title = cursor.takeValue(word);
         } else if (word == "--crf") {
             options.video.crf = parseCrf(word, cursor.takeValue(word));
             videoOnly = word;
@@ -220,6 +224,14 @@ int runRender(const std::vector<std::string>& args) {
         }
     }
 
+    // The title, laid out once: "auto" reads it from the audio's tags.
+    std::optional<TitleText> title;
+    if (options.title) {
+        std::string text = *options.title;
+        if (text == kTitleFromTags) text = options.audio ? titleFromTags(*options.audio) : "Brandolis";
+        title.emplace(text, width, height);
+    }
+
     // A render that a signal ends (^C, a kill, a closed pipe as in
     // `render -o - | head`) leaves nothing behind: not the partial output, not
     // the colour's settings directory.
@@ -282,7 +294,7 @@ int runRender(const std::vector<std::string>& args) {
     // (1 up to 320x240's pixels, so the small outputs draw every pixel).
     const AreaSize drawn = moduleArea(options.size, options.scale.value_or(automaticScale(options.size)));
     const bool scaled = drawn.width != width || drawn.height != height;
-    const bool ownPicture = scaled || !background.empty();
+    const bool ownPicture = scaled || !background.empty() || title.has_value();
     std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
     std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
     const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
@@ -304,6 +316,9 @@ int runRender(const std::vector<std::string>& args) {
             if (!background.empty())
                 screenOver(scaled ? picture.data() : area.data(), width, height, width, background.data(),
                            picture.data());
+            else if (!scaled && ownPicture)
+                std::copy(area.begin(), area.end(), picture.begin());
+            if (title) title->drawOver(picture.data(), width);
             writer->write(view);
         }
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -17,6 +17,9 @@ namespace brandolis::host {
 // carries a cover (./none names a file of that name).
 inline constexpr const char* kNoBackground = "none";
 
+// What --title takes for "Artist – Title" from the audio's tags.
+inline constexpr const char* kTitleFromTags = "auto";
+
 // The drawing options' size is the output's, 320x240 unless given; the scale
 // is the automatic one (area_scale.h) unless given, 1 at 320x240 and below.
 struct RenderOptions : DrawingOptions {
@@ -29,6 +32,7 @@ struct RenderOptions : DrawingOptions {
     std::optional<std::string> settingsFile;
     std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
     std::optional<std::string> background;  // a picture behind the fire, kNoBackground; none: the audio's cover
+    std::optional<std::string> title;       // text over the fire, or kTitleFromTags
     const VideoContainer* container = nullptr;  // for a video: its type
     VideoOptions video;
 

@@ -7,6 +7,7 @@
 #include "host_test_support.h"
 #include "hosts/common/area_scale.h"
 #include "hosts/common/smooth_scale.h"
+#include "hosts/cli/output/title_text.h"
 #include "hosts/cli/output/yuv.h"
 
 namespace brandolis::host::testing {
@@ -226,6 +227,74 @@ const SizeCase kSizes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Render, DefaultScale, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.size); });
+
+struct TitleCase {
+    const char* size;
+    int32_t width;
+    int32_t height;
+    const char* text;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.size; }
+
+class Title : public Render, public ::testing::WithParamInterface<TitleCase> {};
+
+// The title changes pixels in its box near the top and nowhere else, in a
+// landscape and in an upright frame.
+TEST_P(Title, DrawnInItsBoxOnly) {
+    const TitleCase& c = GetParam();
+    render({"-o", scratch / "plain.png", "--size", c.size, "--seconds", "3"});
+    render({"-o", scratch / "titled.png", "--size", c.size, "--seconds", "3", "--title", c.text});
+    const DecodedPng plain = decodePng(scratch / "plain.png");
+    const DecodedPng titled = decodePng(scratch / "titled.png");
+    ASSERT_EQ(plain.pixels.size(), titled.pixels.size());
+    const TitleBox box = TitleText(c.text, c.width, c.height).box();
+    EXPECT_LT(box.top + box.height, c.height / 3) << "above the flames";
+    size_t inside = 0;
+    size_t outside = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * c.width + x;
+            const bool changed = plain.pixels[i] != titled.pixels[i];
+            const bool in = x >= box.left && x < box.left + box.width && y >= box.top && y < box.top + box.height;
+            (in ? inside : outside) += changed ? 1 : 0;
+        }
+    EXPECT_GT(inside, static_cast<size_t>(box.width * box.height / 20)) << "the text shows";
+    EXPECT_EQ(outside, 0u);
+}
+
+const TitleCase kTitles[] = {
+    {"320x240", 320, 240, "Fire \u2013 Live"},
+    {"360x640", 360, 640, "\u041f\u043b\u0430\u043c\u044f \u2013 \u03a6\u03c9\u03c4\u03b9\u03ac"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, Title, ::testing::ValuesIn(kTitles),
+                         [](const auto& info) { return std::string(info.param.size).replace(3, 1, "_"); });
+
+// --title auto is "Artist – Title" from the tags, the title alone
+// without an artist, and the file's name without a title.
+TEST_F(Render, TitleFromTheTags) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is missing";
+    writeSound(scratch / "tone.wav", sine(-6, 440, 44100, 44100, 1), 44100, 1);
+    const struct {
+        const char* file;
+        const char* tags;
+        const char* title;
+    } cases[] = {
+        {"both.flac", "-metadata artist='Sigur R\u00f3s' -metadata title='Hopp\u00edpolla'",
+         "Sigur R\u00f3s \u2013 Hopp\u00edpolla"},
+        {"title.m4a", "-metadata title='Only a title'", "Only a title"},
+        {"untagged.ogg", "", "untagged"},
+    };
+    for (const auto& c : cases) {
+        const std::string audio = scratch / c.file;
+        const std::string command = "ffmpeg -v error -i '" + scratch / "tone.wav" + "' " + c.tags + " '" + audio + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        render({audio, "-o", scratch / "auto.png", "--size", "160x120", "--title", "auto"});
+        render({audio, "-o", scratch / "named.png", "--size", "160x120", "--title", c.title});
+        EXPECT_EQ(readFile(scratch / "auto.png"), readFile(scratch / "named.png")) << c.file;
+    }
+}
 
 struct AudioFileCase {
     const char* name;
