@@ -254,6 +254,34 @@ int runRender(const std::vector<std::string>& args) {
         }
         settings->apply(module, options.colour.value_or(Colour{0, 0, 0}));
     }
+    // The area is the module's between frames: the host only reads it. After a
+    // pause the module takes it back as the fire, and since it is exactly the
+    // picture drawn last, a slow frame changes nothing. At a scale above 1 the
+    // area is smaller than the output and each frame is scaled up into it.
+    // Unless told, the scale is play's: the flames fill the frame at any size
+    // (1 up to 320x240's pixels, so the small outputs draw every pixel).
+    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(automaticScale(options.size)));
+    const bool scaled = drawn.width != width || drawn.height != height;
+    const bool ownPicture = scaled || !background.empty() || title.has_value();
+    std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
+    const FrameView areaView{area.data(), drawn.width, drawn.height, drawn.width};
+    std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
+    // The whole picture from a copy of the module's area: scaled up, over
+    // the background, under the title. It reads only what it is given and
+    // what never changes, so a video's writer runs it on several frames at
+    // once, off the drawing thread.
+    const auto compose = [&, drawn, scaled](const FrameView& from, uint32_t* to) {
+        if (scaled) scaleSmoothly(from.pixels, drawn.width, drawn.height, from.pitch, to, width, height, width);
+        if (!background.empty())
+            screenOver(scaled ? to : from.pixels, width, height, scaled ? width : from.pitch, background.data(), to);
+        else if (!scaled)
+            for (int32_t row = 0; row < height; ++row)
+                std::copy_n(from.pixels + static_cast<ptrdiff_t>(row) * from.pitch, width,
+                            to + static_cast<ptrdiff_t>(row) * width);
+        if (title) title->drawOver(to, width);
+    };
+
     FILE* out = toStdout ? stdout : pending->stream();
     std::unique_ptr<FrameWriter> writer;
     switch (options.kind) {
@@ -265,7 +293,8 @@ int runRender(const std::vector<std::string>& args) {
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
             VideoParameters parameters{options.container, *encoders, {},     options.video.crf,
-                                       width,             height,    options.fps, encoderThreads()};
+                                       width,             height,    options.fps, encoderThreads(), {}};
+            if (ownPicture) parameters.compose = compose;
             // The whole of a compressed source, where the container holds it
             // and no other encoder was asked for.
             if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
@@ -286,18 +315,7 @@ int runRender(const std::vector<std::string>& args) {
         }
     }
 
-    // The area is the module's between frames: the host only reads it. After a
-    // pause the module takes it back as the fire, and since it is exactly the
-    // picture drawn last, a slow frame changes nothing. At a scale above 1 the
-    // area is smaller than the output and each frame is scaled up into it.
-    // Unless told, the scale is play's: the flames fill the frame at any size
-    // (1 up to 320x240's pixels, so the small outputs draw every pixel).
-    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(automaticScale(options.size)));
-    const bool scaled = drawn.width != width || drawn.height != height;
-    const bool ownPicture = scaled || !background.empty() || title.has_value();
-    std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
-    std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
-    const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
+
     FrameData frameData;
     SpectrumAnalyser analyser;
     analyser.setGain(options.tuning.gainDb);
@@ -310,15 +328,10 @@ int runRender(const std::vector<std::string>& args) {
                             second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());
-        if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
-            if (scaled)
-                scaleSmoothly(area.data(), drawn.width, drawn.height, drawn.width, picture.data(), width, height, width);
-            if (!background.empty())
-                screenOver(scaled ? picture.data() : area.data(), width, height, width, background.data(),
-                           picture.data());
-            else if (!scaled && ownPicture)
-                std::copy(area.begin(), area.end(), picture.begin());
-            if (title) title->drawOver(picture.data(), width);
+        if (options.kind == OutputKind::Video) {
+            writer->write(areaView);  // the writer composes the picture itself
+        } else if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
+            if (ownPicture) compose(areaView, picture.data());
             writer->write(view);
         }
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -318,6 +318,33 @@ TEST_F(Video, NoAudioAndChosenEncoders) {
     EXPECT_LT(fs::file_size(scratch / "crf.mp4"), fs::file_size(scratch / "default.mp4")) << "--crf 40 is coarser";
 }
 
+// The writer makes pictures from the drawn frames on several threads at
+// once; each frame of the video is still the frame render draws at its
+// moment, closer to it than to its neighbours.
+TEST_F(Video, PicturesMadeInParallelStayInOrder) {
+    const std::string out = scratch / "hd.mp4";
+    const std::vector<std::string> common = {"--size", "640x360", "--seconds", "1", "--title", "In order"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"-o", out});
+    args.insert(args.begin(), "render");
+    const RunResult result = runHost(scratch, args, {{"BRANDOLIS_PICTURE_THREADS", "4"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto pictures = decodedPictures(out, 640, 360);
+    ASSERT_EQ(pictures.size(), 25u);
+    for (int k : {4, 11, 19}) {
+        auto frame = [&](int index) {
+            std::vector<std::string> still = common;
+            still.insert(still.end(), {"-o", scratch / "frame.png", "--frame", std::to_string(index)});
+            render(still);
+            return decodePng(scratch / "frame.png").pixels;
+        };
+        const double own = psnr(pictures[static_cast<size_t>(k)], frame(k));
+        EXPECT_GE(own, 40.0) << "frame " << k;
+        EXPECT_GT(own, psnr(pictures[static_cast<size_t>(k)], frame(k - 1))) << "frame " << k;
+        EXPECT_GT(own, psnr(pictures[static_cast<size_t>(k)], frame(k + 1))) << "frame " << k;
+    }
+}
+
 // What video sites ask of the pictures: a keyframe at least every 2 s, so
 // that a seek or a cut never waits for one (x264 alone would wait 10 s, VP9
 // over 4). Packets flagged key are what the container indexes as places to
