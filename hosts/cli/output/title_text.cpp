@@ -81,6 +81,15 @@ public:
         faces_.resize(static_cast<size_t>(set_->nfont));
     }
 
+    // fontconfig's configuration and caches go with the last of its sets:
+    // nothing else in the program asks fontconfig for fonts.
+    ~Fonts() {
+        set_.reset();
+        FcFini();
+    }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
     int count() const { return set_->nfont; }
 
     // Whether font i has the character, by fontconfig's record of it.

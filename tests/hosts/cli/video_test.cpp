@@ -49,7 +49,7 @@ std::vector<float> decodedSound(const std::string& path, int rate) {
     const std::string bytes = commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar " +
                                             std::to_string(rate) + " -f f32le -");
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
