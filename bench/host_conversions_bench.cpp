@@ -21,7 +21,7 @@ extern "C" {
 
 #include "fire/fire_random.h"
 #include "fire/frame_driver.h"
-#include "hosts/cli/output/frame_writer.h"
+#include "hosts/cli/output/y4m_writer.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/yuv.h"
 #include "hosts/cli/output/yuv420.h"

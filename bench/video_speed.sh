@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# How fast `brandolis render` writes an MP4 with the defaults, against the way
-# to the same file through a pipe into the ffmpeg program with the same
-# settings (x264 veryfast at CRF 18, AAC at 192 kb/s, faststart): 60 s of
-# audio (BRANDOLIS_BENCH_SECONDS) at 1920x1080 and 30 fps. The two run in
-# turn, three times each; the medians are the figures.
+# How fast `brandolis render` writes an MP4 with the defaults (the automatic
+# scale), against: the same at --scale 1 (every pixel drawn, the old
+# default), the way to the same file through a pipe into the ffmpeg program
+# with the same settings (x264 veryfast at CRF 18, AAC at 192 kb/s,
+# faststart), and ffmpeg's own showcqt visualiser into the same encoder
+# settings: 60 s of audio (BRANDOLIS_BENCH_SECONDS) at 1920x1080 and 30 fps.
+# They run in turn, three times each; the medians are the figures, with each
+# one's peak memory.
 # Usage: bench/video_speed.sh [BUILD_DIR]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -21,27 +24,37 @@ ffmpeg -v error -f lavfi -i "anoisesrc=color=pink:amplitude=0.5:sample_rate=4410
 picture=(--size 1920x1080 --fps 30)
 
 one_command() { "$host" render "$work/audio.wav" "${picture[@]}" -o "$work/one.mp4"; }
+scale_1() { "$host" render "$work/audio.wav" "${picture[@]}" --scale 1 -o "$work/scale_1.mp4"; }
+showcqt() {
+  ffmpeg -v error -y -i "$work/audio.wav" -filter_complex "[0:a]showcqt=s=1920x1080:r=30,format=yuv420p[v]" \
+    -map "[v]" -map 0:a -c:v libx264 -preset veryfast -crf 18 -c:a aac -b:a 192k "$work/showcqt.mp4"
+}
 pipe() {
   "$host" render "$work/audio.wav" "${picture[@]}" -o - |
     ffmpeg -v error -y -f yuv4mpegpipe -i - -i "$work/audio.wav" -map 0:v -map 1:a \
       -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -movflags +faststart "$work/pipe.mp4"
 }
 
-declare -A times
+ways=(one_command scale_1 pipe showcqt)
+declare -A times peak
 for run in 1 2 3; do
-  for way in one_command pipe; do
+  for way in "${ways[@]}"; do
+    export -f "$way"
+    export host work
     start=$(date +%s%N)
-    "$way"
+    # GNU time's peak is the largest process's: for the pipe, the larger end.
+    kb=$( { /usr/bin/time -f '%M' bash -c "picture=(${picture[*]}); $way" >/dev/null; } 2>&1 | tail -n 1)
     end=$(date +%s%N)
     times[$way]+="$((end - start)) "
+    peak[$way]=$kb
     awk -v way="$way" -v run="$run" -v ns="$((end - start))" 'BEGIN { printf "run %d, %s: %.2f s\n", run, way, ns / 1e9 }'
   done
 done
-printf '\n%-12s %10s %12s %10s %8s\n' "way" "median s" "x real time" "frames/s" "MB"
-for way in one_command pipe; do
+printf '\n%-12s %10s %12s %10s %8s %10s\n' "way" "median s" "x real time" "frames/s" "MB" "peak MB"
+for way in "${ways[@]}"; do
   median=$(tr ' ' '\n' <<<"${times[$way]}" | grep . | sort -n | sed -n 2p)
   file=$work/one.mp4
-  [ "$way" = pipe ] && file=$work/pipe.mp4
-  awk -v way="$way" -v s="$seconds" -v ns="$median" -v bytes="$(stat -c %s "$file")" 'BEGIN {
-    printf "%-12s %10.2f %12.2f %10.1f %8.1f\n", way, ns / 1e9, s / (ns / 1e9), s * 30 / (ns / 1e9), bytes / 1e6 }'
+  case $way in pipe) file=$work/pipe.mp4 ;; showcqt) file=$work/showcqt.mp4 ;; scale_1) file=$work/scale_1.mp4 ;; esac
+  awk -v way="$way" -v s="$seconds" -v ns="$median" -v bytes="$(stat -c %s "$file")" -v kb="${peak[$way]}" 'BEGIN {
+    printf "%-12s %10.2f %12.2f %10.1f %8.1f %10.0f\n", way, ns / 1e9, s / (ns / 1e9), s * 30 / (ns / 1e9), bytes / 1e6, kb / 1024 }'
 done

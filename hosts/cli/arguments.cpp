@@ -60,6 +60,13 @@ double parseSeconds(std::string_view option, std::string_view text) {
     return seconds;
 }
 
+int32_t parseJobs(std::string_view option, std::string_view text) {
+    auto jobs = wholeNumber(text);
+    if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
+        reject(option, text, "expected a whole number of renders at a time from 1 to " + std::to_string(kMaxJobs));
+    return static_cast<int32_t>(*jobs);
+}
+
 int64_t parseFrameIndex(std::string_view option, std::string_view text) {
     auto index = wholeNumber(text);
     if (!index || *index < 0) reject(option, text, "expected a frame number from 0");

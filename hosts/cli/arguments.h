@@ -27,6 +27,9 @@ int32_t parseFps(std::string_view option, std::string_view text);
 double parseSeconds(std::string_view option, std::string_view text);
 // A frame number from 0.
 int64_t parseFrameIndex(std::string_view option, std::string_view text);
+// How many of an album's renders run at once: 1 to kMaxJobs.
+inline constexpr int32_t kMaxJobs = 64;
+int32_t parseJobs(std::string_view option, std::string_view text);
 // A video encoder's constant-quality value, 0 to 63 (lower is better).
 int32_t parseCrf(std::string_view option, std::string_view text);
 // "R,G,B", each 0 to 255.

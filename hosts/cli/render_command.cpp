@@ -9,22 +9,29 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "hosts/cli/album_command.h"
 #include "hosts/cli/audio/audio_file.h"
+#include "hosts/cli/audio/audio_tags.h"
 #include "hosts/cli/audio/builtin_beat.h"
 #include "hosts/cli/module_path.h"
 #include "hosts/cli/output/background.h"
-#include "hosts/cli/output/frame_writer.h"
+#include "hosts/cli/output/gif_writer.h"
+#include "hosts/cli/output/outputs.h"
 #include "hosts/cli/output/pending_output.h"
+#include "hosts/cli/output/png_writer.h"
+#include "hosts/cli/output/title_text.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
-#include "hosts/cli/output/yuv420.h"
+#include "hosts/cli/output/y4m_writer.h"
 #include "hosts/cli/progress.h"
 #include "hosts/cli/signal_cleanup.h"
+#include "hosts/common/area_scale.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/frame_clock.h"
 #include "hosts/common/frame_data.h"
@@ -45,6 +52,13 @@ std::chrono::milliseconds pauseBetweenFrames() {
     return std::chrono::milliseconds(text != nullptr ? std::max(0, std::atoi(text)) : 0);
 }
 
+// The video encoder's threads, where an album shares the cores out between
+// its renders; 0 leaves the encoder its own choice.
+int32_t encoderThreads() {
+    const char* text = std::getenv("BRANDOLIS_ENCODER_THREADS");
+    return text != nullptr ? std::clamp(std::atoi(text), 0, 256) : 0;
+}
+
 std::string lowerExtension(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -57,12 +71,9 @@ std::string lowerExtension(const std::string& path) {
 OutputKind outputKindOf(const std::string& output) {
     if (output == "-") return OutputKind::Y4m;
     const std::string extension = lowerExtension(output);
-    if (extension == ".gif") return OutputKind::Gif;
-    if (extension == ".png") return OutputKind::Png;
-    if (extension == ".y4m") return OutputKind::Y4m;
-    if (videoContainerOf(extension) != nullptr) return OutputKind::Video;
+    if (const OutputType* type = outputTypeOf(extension)) return type->kind;
     throw UsageError("output " + output + ": unknown type " + (extension.empty() ? "(no extension)" : extension) +
-                     "; use .mp4, .mkv, .webm, .mov, .gif, .png, .y4m or - for a y4m stream on stdout");
+                     "; use " + outputExtensions() + " or - for a y4m stream on stdout");
 }
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
@@ -71,12 +82,32 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     std::string videoOnly;  // the last option that only a video takes
     ArgumentCursor cursor{args};
     while (!cursor.done()) {
+        const size_t at = cursor.next;
         const std::string word = cursor.take();
-        if (takeDrawingOption(word, cursor, options)) continue;
+        // Every option but the album's own goes to each of an album's renders.
+        const auto passOn = [&] { options.shared.insert(options.shared.end(), args.begin() + at, args.begin() + cursor.next); };
+        if (takeDrawingOption(word, cursor, options)) {
+            passOn();
+            continue;
+        }
         if (word == "-o" || word == "--output") {
             options.output = cursor.takeValue(word);
             haveOutput = true;
-        } else if (word == "--fps") {
+            continue;
+        }
+        if (word == "--format") {
+            options.format = parseAlbumFormat(word, cursor.takeValue(word));
+            continue;
+        }
+        if (word == "-j" || word == "--jobs") {
+            options.jobs = parseJobs(word, cursor.takeValue(word));
+            continue;
+        }
+        if (!isOption(word)) {
+            options.inputs.push_back(word);
+            continue;
+        }
+        if (word == "--fps") {
             options.fps = parseFps(word, cursor.takeValue(word));
         } else if (word == "--seconds") {
             options.seconds = parseSeconds(word, cursor.takeValue(word));
@@ -86,6 +117,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             options.frame = parseFrameIndex(word, cursor.takeValue(word));
         } else if (word == "--background") {
             options.background = cursor.takeValue(word);
+        } else if (word == "--title") {
+            options.title = cursor.takeValue(word);
         } else if (word == "--crf") {
             options.video.crf = parseCrf(word, cursor.takeValue(word));
             videoOnly = word;
@@ -98,16 +131,26 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (word == "--no-audio") {
             options.video.audio = false;
             videoOnly = word;
-        } else if (isOption(word)) {
-            throw UsageError("render: unknown option " + word);
-        } else if (options.audio) {
-            throw UsageError("render: one audio file at most (got " + *options.audio + " and " + word + ")");
         } else {
-            options.audio = word;
+            throw UsageError("render: unknown option " + word);
         }
+        passOn();
     }
     if (!haveOutput)
-        throw UsageError("render: name the output with -o OUT (.mp4, .mkv, .webm, .mov, .gif, .png, .y4m or -)");
+        throw UsageError("render: name the output with -o OUT (" + outputExtensions() + " or -)");
+    // Several inputs, or a directory to write into: one video each.
+    options.album = options.inputs.size() > 1 || options.output.ends_with('/');
+    if (options.album) {
+        if (options.inputs.empty()) throw UsageError("render: -o " + options.output + " is for several inputs; name them");
+        if (!options.output.ends_with('/') && !fs::is_directory(options.output))
+            throw UsageError("render: " + std::to_string(options.inputs.size()) +
+                             " inputs make a video each; name a directory for them, -o DIR/ (got -o " +
+                             options.output + ")");
+        return options;
+    }
+    if (options.format || options.jobs)
+        throw UsageError("render: --format and -j are for several inputs written into -o DIR/");
+    if (!options.inputs.empty()) options.audio = options.inputs.front();
     options.kind = outputKindOf(options.output);
     if (options.kind == OutputKind::Video) {
         options.container = videoContainerOf(lowerExtension(options.output));
@@ -119,7 +162,10 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         if (options.video.audioEncoder && !options.video.audio)
             throw UsageError("render: --audio-codec and --no-audio exclude each other");
     } else if (!videoOnly.empty()) {
-        throw UsageError("render: " + videoOnly + " is for video outputs (.mp4, .mkv, .webm, .mov)");
+        std::string videos;
+        for (const OutputType& type : outputTypes())
+            if (type.kind == OutputKind::Video) videos += std::string(videos.empty() ? "" : ", ") + type.extension;
+        throw UsageError("render: " + videoOnly + " is for video outputs (" + videos + ")");
     }
     if (options.colour && options.settingsFile) throw UsageError("render: --colour and --settings exclude each other");
     if (options.frame && options.kind != OutputKind::Png)
@@ -129,7 +175,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         if (!fs::is_regular_file(*options.settingsFile, error))
             throw UsageError("settings " + *options.settingsFile + ": no such file");
     }
-    if (options.background) {
+    if (options.background && *options.background != kNoBackground) {
         std::error_code error;
         if (!fs::is_regular_file(*options.background, error))
             throw UsageError("background " + *options.background + ": no such file");
@@ -145,6 +191,7 @@ int64_t framesFor(double seconds, int32_t fps) {
 
 int runRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
+    if (options.album) return runAlbum(options);
     const bool toStdout = options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("render: -o - writes a video stream; pipe it into ffmpeg or mpv, not a terminal");
@@ -163,8 +210,27 @@ int runRender(const std::vector<std::string>& args) {
     const auto [width, height] = options.size;
     std::optional<ChosenEncoders> encoders;
     if (options.kind == OutputKind::Video) encoders = chooseEncoders(*options.container, options.video);
-    const std::vector<uint32_t> background =
-        options.background ? loadBackground(*options.background, width, height) : std::vector<uint32_t>{};
+    // Behind the fire: the picture named, black for "none", or else the
+    // cover the sound file carries.
+    std::vector<uint32_t> background;
+    if (options.background) {
+        if (*options.background != kNoBackground) background = loadBackground(*options.background, width, height);
+    } else if (options.audio) {
+        // A damaged cover is no reason to refuse the song.
+        try {
+            background = loadCover(*options.audio, width, height).value_or(std::vector<uint32_t>{});
+        } catch (const UsageError& error) {
+            std::fprintf(stderr, "brandolis: %s; black behind the fire\n", error.what());
+        }
+    }
+
+    // The title, laid out once: "auto" reads it from the audio's tags.
+    std::optional<TitleText> title;
+    if (options.title) {
+        std::string text = *options.title;
+        if (text == kTitleFromTags) text = options.audio ? titleFromTags(*options.audio) : "Brandolis";
+        title.emplace(text, width, height);
+    }
 
     // A render that a signal ends (^C, a kill, a closed pipe as in
     // `render -o - | head`) leaves nothing behind: not the partial output, not
@@ -188,6 +254,34 @@ int runRender(const std::vector<std::string>& args) {
         }
         settings->apply(module, options.colour.value_or(Colour{0, 0, 0}));
     }
+    // The area is the module's between frames: the host only reads it. After a
+    // pause the module takes it back as the fire, and since it is exactly the
+    // picture drawn last, a slow frame changes nothing. At a scale above 1 the
+    // area is smaller than the output and each frame is scaled up into it.
+    // Unless told, the scale is play's: the flames fill the frame at any size
+    // (1 up to 320x240's pixels, so the small outputs draw every pixel).
+    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(automaticScale(options.size)));
+    const bool scaled = drawn.width != width || drawn.height != height;
+    const bool ownPicture = scaled || !background.empty() || title.has_value();
+    std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
+    const FrameView areaView{area.data(), drawn.width, drawn.height, drawn.width};
+    std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
+    // The whole picture from a copy of the module's area: scaled up, over
+    // the background, under the title. It reads only what it is given and
+    // what never changes, so a video's writer runs it on several frames at
+    // once, off the drawing thread.
+    const auto compose = [&, drawn, scaled](const FrameView& from, uint32_t* to) {
+        if (scaled) scaleSmoothly(from.pixels, drawn.width, drawn.height, from.pitch, to, width, height, width);
+        if (!background.empty())
+            screenOver(scaled ? to : from.pixels, width, height, scaled ? width : from.pitch, background.data(), to);
+        else if (!scaled)
+            for (int32_t row = 0; row < height; ++row)
+                std::copy_n(from.pixels + static_cast<ptrdiff_t>(row) * from.pitch, width,
+                            to + static_cast<ptrdiff_t>(row) * width);
+        if (title) title->drawOver(to, width);
+    };
+
     FILE* out = toStdout ? stdout : pending->stream();
     std::unique_ptr<FrameWriter> writer;
     switch (options.kind) {
@@ -198,7 +292,9 @@ int runRender(const std::vector<std::string>& args) {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
-            VideoParameters parameters{options.container, *encoders, {}, options.video.crf, width, height, options.fps};
+            VideoParameters parameters{options.container, *encoders, {},     options.video.crf,
+                                       width,             height,    options.fps, encoderThreads(), {}};
+            if (ownPicture) parameters.compose = compose;
             // The whole of a compressed source, where the container holds it
             // and no other encoder was asked for.
             if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
@@ -219,16 +315,7 @@ int runRender(const std::vector<std::string>& args) {
         }
     }
 
-    // The area is the module's between frames: the host only reads it. After a
-    // pause the module takes it back as the fire, and since it is exactly the
-    // picture drawn last, a slow frame changes nothing. At a scale above 1 the
-    // area is smaller than the output and each frame is scaled up into it.
-    const AreaSize drawn = moduleArea(options.size, options.scale.value_or(1));
-    const bool scaled = drawn.width != width || drawn.height != height;
-    const bool ownPicture = scaled || !background.empty();
-    std::vector<uint32_t> area(static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height), 0);
-    std::vector<uint32_t> picture(ownPicture ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
-    const FrameView view{ownPicture ? picture.data() : area.data(), width, height, width};
+
     FrameData frameData;
     SpectrumAnalyser analyser;
     analyser.setGain(options.tuning.gainDb);
@@ -241,12 +328,10 @@ int runRender(const std::vector<std::string>& args) {
                             second);
         frameData.setLevels(first, second);
         module.record->drawFrame(area.data(), drawn.width, drawn.height, drawn.width, frameData.data());
-        if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
-            if (scaled)
-                scaleSmoothly(area.data(), drawn.width, drawn.height, drawn.width, picture.data(), width, height, width);
-            if (!background.empty())
-                screenOver(scaled ? picture.data() : area.data(), width, height, width, background.data(),
-                           picture.data());
+        if (options.kind == OutputKind::Video) {
+            writer->write(areaView);  // the writer composes the picture itself
+        } else if (options.kind != OutputKind::Png || k == framesToDraw - 1) {
+            if (ownPicture) compose(areaView, picture.data());
             writer->write(view);
         }
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -43,11 +43,13 @@ ensure_packages() {
 # The tools every build needs.
 BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
 
-# What the brandolis host program builds on (audio, GIF, PNG, FFT, SDL2, and
-# FFmpeg's libraries for video files), and
+# What the brandolis host program builds on (audio, GIF, PNG, FFT, SDL2,
+# FFmpeg's libraries for video files, and fontconfig, HarfBuzz, FreeType and
+# a sans font for titles), and
 # the virtual display and screenshot tools its live-window test uses.
 HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev libpulse-dev xvfb xauth imagemagick ffmpeg
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core)
 
 # The GStreamer element: GStreamer's development files, gst-inspect-1.0, and
 # the elements its tests run (decoders for WAV, FLAC and Ogg Vorbis, playbin).

@@ -43,16 +43,32 @@ struct ScalerFreer {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// The first picture of the file at its own size, as 0x00RRGGBB.
-Decoded decodeFirstPicture(const std::string& path) {
-    const auto refuse = [&](const std::string& why) { return UsageError("background " + path + ": " + why); };
+// The stream of the picture a sound file carries as its cover, or -1.
+int coverStream(const AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if ((format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return static_cast<int>(i);
+    return -1;
+}
+
+// The first picture of the file at its own size, as 0x00RRGGBB; with
+// coverOnly, of its attached picture, and nothing (width 0) when it has none.
+Decoded decodeFirstPicture(const std::string& path, bool coverOnly) {
+    const std::string label = coverOnly ? "the cover of " : "background ";
+    const auto refuse = [&](const std::string& why) { return UsageError(label + path + ": " + why); };
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
         throw refuse("not a picture that can be read");
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) throw refuse("not a picture that can be read");
     const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    int stream = -1;
+    if (coverOnly) {
+        stream = coverStream(format.get());
+        if (stream < 0) return {};
+        codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    } else {
+        stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    }
     if (stream < 0 || codec == nullptr) throw refuse("not a picture");
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
@@ -87,15 +103,9 @@ Decoded decodeFirstPicture(const std::string& path) {
     return decoded;
 }
 
-}  // namespace
-
-std::vector<uint32_t> loadBackground(const std::string& path, int32_t width, int32_t height) {
-    Decoded picture;
-    {
-        // libavformat reports what it cannot probe on stderr; our own message says it better.
-        QuietStderr quiet;
-        picture = decodeFirstPicture(path);
-    }
+// The picture scaled by the smaller factor that covers the frame, cropped
+// to its middle.
+std::vector<uint32_t> covering(const Decoded& picture, const std::string& path, int32_t width, int32_t height) {
     // The smaller factor that still covers the frame, and the middle of the
     // picture that it keeps.
     const double factor = std::max(static_cast<double>(width) / picture.width,
@@ -119,6 +129,28 @@ std::vector<uint32_t> loadBackground(const std::string& path, int32_t width, int
     sws_scale(scaler.get(), from, fromStride, 0, keptHeight, to, toStride);
     for (uint32_t& pixel : covered) pixel &= 0x00FFFFFF;
     return covered;
+}
+
+}  // namespace
+
+std::vector<uint32_t> loadBackground(const std::string& path, int32_t width, int32_t height) {
+    Decoded picture;
+    {
+        // libavformat reports what it cannot probe on stderr; our own message says it better.
+        QuietStderr quiet;
+        picture = decodeFirstPicture(path, false);
+    }
+    return covering(picture, path, width, height);
+}
+
+std::optional<std::vector<uint32_t>> loadCover(const std::string& audio, int32_t width, int32_t height) {
+    Decoded picture;
+    {
+        QuietStderr quiet;
+        picture = decodeFirstPicture(audio, true);
+    }
+    if (picture.width == 0) return std::nullopt;
+    return covering(picture, audio, width, height);
 }
 
 void screenOver(const uint32_t* fire, int32_t width, int32_t height, int32_t pitch, const uint32_t* background,

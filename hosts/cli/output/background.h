@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace brandolis::host {
 // frame and cropped to its middle. A UsageError naming the file when it is no
 // picture.
 std::vector<uint32_t> loadBackground(const std::string& path, int32_t width, int32_t height);
+
+// The cover a sound file carries (the attached picture of an MP3's, M4A's
+// or FLAC's tags), scaled as loadBackground scales; none when it has none. A
+// UsageError naming the file when its cover cannot be decoded.
+std::optional<std::vector<uint32_t>> loadCover(const std::string& audio, int32_t width, int32_t height);
 
 // Screens fire (pitch in pixels) over background, both width × height, into
 // out (same pitch as fire; it may be fire itself).

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Animated GIF output through giflib.
+#include "hosts/cli/output/gif_writer.h"
+
 #include <gif_lib.h>
 
 #include <array>
 #include <vector>
 
-#include "hosts/cli/output/frame_writer.h"
 #include "hosts/cli/output/palette.h"
 #include "hosts/common/host_error.h"
 

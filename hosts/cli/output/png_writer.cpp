@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Single-frame PNG output through libpng.
+#include "hosts/cli/output/png_writer.h"
+
 #include <png.h>
 
 #include <vector>
 
-#include "hosts/cli/output/frame_writer.h"
 #include "hosts/common/host_error.h"
 
 namespace brandolis::host {

@@ -5,8 +5,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -54,6 +56,45 @@ std::string chooseOne(const VideoContainer& container, const std::optional<std::
     return name;
 }
 
+struct CrfRange {
+    const char* encoder;
+    int lowest;
+    int highest;
+};
+
+// Encoders whose option admits more than they use: x264 and x265 take any
+// float and clamp it to 51 for 8-bit pictures; VP8 refuses to open below its
+// lowest quantiser, 4.
+constexpr std::array kCrfRanges = {
+    CrfRange{"libvpx", 4, 63},
+    CrfRange{"libx264", 0, 51},
+    CrfRange{"libx264rgb", 0, 51},
+    CrfRange{"libx265", 0, 51},
+};
+
+// The encoder's own range for its constant-quality setting, so that a value
+// it would clamp is refused instead.
+void checkCrf(const std::string& name, int crf) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    // A "fake object" is a pointer to the class: the options are looked up
+    // without opening the encoder.
+    const AVClass* options = codec != nullptr ? codec->priv_class : nullptr;
+    const AVOption* option =
+        options != nullptr ? av_opt_find2(&options, "crf", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ, nullptr) : nullptr;
+    if (option == nullptr) throw UsageError("--crf: the " + name + " encoder has no constant-quality setting");
+    // Below 0 the encoders read "not set"; no encoder's scale goes past 63.
+    int lowest = static_cast<int>(std::clamp(option->min, 0.0, 63.0));
+    int highest = static_cast<int>(std::clamp(option->max, 0.0, 63.0));
+    for (const CrfRange& known : kCrfRanges)
+        if (name == known.encoder) {
+            lowest = known.lowest;
+            highest = known.highest;
+        }
+    if (crf < lowest || crf > highest)
+        throw UsageError("--crf " + std::to_string(crf) + ": the " + name + " encoder takes " +
+                         std::to_string(lowest) + " to " + std::to_string(highest));
+}
+
 }  // namespace
 
 const VideoContainer* videoContainerOf(const std::string& extension) {
@@ -65,6 +106,7 @@ const VideoContainer* videoContainerOf(const std::string& extension) {
 ChosenEncoders chooseEncoders(const VideoContainer& container, const VideoOptions& options) {
     ChosenEncoders chosen;
     chosen.video = chooseOne(container, options.videoEncoder, container.videoEncoder, true);
+    if (options.crf) checkCrf(chosen.video, *options.crf);
     if (options.audio) chosen.audio = chooseOne(container, options.audioEncoder, container.audioEncoder, false);
     return chosen;
 }

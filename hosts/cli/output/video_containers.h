@@ -32,7 +32,8 @@ struct VideoOptions {
 
 // The encoder names to use; a UsageError when a named encoder is missing from
 // this build, is not of the right kind, or cannot go into the container, with
-// the list of those that can.
+// the list of those that can, and when a --crf is outside the video
+// encoder's range (or it has none), with the range.
 struct ChosenEncoders {
     std::string video;
     std::string audio;  // empty without audio

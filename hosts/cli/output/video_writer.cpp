@@ -17,8 +17,10 @@ extern "C" {
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "hosts/cli/output/yuv420.h"
@@ -40,13 +42,11 @@ void check(int code, const std::string& what) {
 
 // Constant quality where the encoder has it: x264's CRF 18 looks like the
 // source; VP9's scale differs, and 31 is what video sites suggest for HD.
+// A --crf was checked against the encoder's range when it was chosen.
 void setQuality(AVCodecContext* context, const std::string& encoder, const std::optional<int>& crf) {
     const bool vp9 = encoder == "libvpx-vp9";
     const int value = crf.value_or(vp9 ? 31 : 18);
-    if (av_opt_set_int(context->priv_data, "crf", value, 0) < 0) {
-        if (crf) throw UsageError("--crf: the " + encoder + " encoder has no constant-quality setting");
-        return;
-    }
+    if (av_opt_set_int(context->priv_data, "crf", value, 0) < 0) return;
     if (vp9) {
         context->bit_rate = 0;  // constant quality, not constrained
         av_opt_set(context->priv_data, "deadline", "good", 0);
@@ -66,9 +66,17 @@ T preferred(const T* supported, std::initializer_list<T> wanted, T end) {
     return supported[0];
 }
 
+// Above this a lossy encoder only spends bits on what nobody hears, and
+// video sites and players refuse AAC at 88.2 or 96 kHz.
+constexpr int kHighestLossyRate = 48000;
+
 // The clip's own rate where the encoder takes it, else the nearest it takes
-// above it (or its highest): resampling only where the codec needs it.
+// above it (or its highest): resampling only where the codec needs it. A
+// lossy encoder gets at most 48 kHz.
 int sampleRateFor(const AVCodec* codec, int rate) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+    if (descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSY) != 0)
+        rate = std::min(rate, kHighestLossyRate);
     if (codec->supported_samplerates == nullptr) return rate;
     int above = 0;
     int highest = 0;
@@ -94,19 +102,21 @@ public:
     }
 
     ~VideoWriter() override {
-        stopWorker();
+        stopThreads();
         release();
     }
 
-    // Hands a copy of the frame to the encoding thread, waiting while it is
-    // kQueued frames behind, so the next frame is drawn while this one is
-    // encoded.
+    // Hands a copy of the frame to the converting threads, waiting while
+    // kQueued frames more than they convert at once are in flight, so the
+    // next frame is drawn while earlier ones are made into pictures (scaled
+    // up and laid over the background, where parameters.compose says how),
+    // converted and encoded.
     void write(const FrameView& frame) override {
-        if (!worker_.joinable()) worker_ = std::thread([this] { encodeQueued(); });
+        if (!encoder_.joinable()) startThreads();
         std::vector<uint32_t> copy;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return queued_.size() < kQueued || failure_; });
+            changed_.wait(lock, [this] { return inFlight_ < kQueued + converters_.size() || failure_; });
             if (failure_) std::rethrow_exception(failure_);
             if (!spare_.empty()) {
                 copy = std::move(spare_.back());
@@ -119,13 +129,14 @@ public:
                         copy.data() + static_cast<size_t>(row) * frame.width);
         {
             std::lock_guard lock(mutex_);
-            queued_.push_back(std::move(copy));
+            drawn_.push_back(Drawn{framesQueued_++, std::move(copy), frame.width, frame.height});
+            ++inFlight_;
         }
         changed_.notify_all();
     }
 
     void finish() override {
-        stopWorker();
+        stopThreads();
         if (failure_) std::rethrow_exception(failure_);
         encode(video_, videoStream_, nullptr);
         if (audio_ != nullptr) {
@@ -146,11 +157,13 @@ private:
 
     void release() {
         av_packet_free(&packet_);
-        av_frame_free(&picture_);
+        for (auto& [index, frame] : converted_) av_frame_free(&frame);
+        converted_.clear();
+        for (AVFrame*& frame : freeFrames_) av_frame_free(&frame);
+        freeFrames_.clear();
         av_frame_free(&sound_);
         if (fifo_ != nullptr) av_audio_fifo_free(fifo_);
         swr_free(&resampler_);
-        sws_freeContext(converter_);
         avcodec_free_context(&video_);
         avcodec_free_context(&audio_);
         if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
@@ -181,58 +194,179 @@ private:
         }
 
 
-    // The encoding thread: each queued frame converted, encoded and muxed with
-    // the sound up to its end, until the queue is closed and empty.
-    void encodeQueued() {
-        try {
-            for (;;) {
-                std::vector<uint32_t> pixels;
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [this] { return !queued_.empty() || closed_; });
-                    if (queued_.empty()) return;
-                    pixels = std::move(queued_.front());
-                    queued_.pop_front();
-                }
-                encodePicture(FrameView{pixels.data(), parameters_.width, parameters_.height, parameters_.width});
-                {
-                    std::lock_guard lock(mutex_);
-                    spare_.push_back(std::move(pixels));
-                }
-                changed_.notify_all();
-            }
-        } catch (...) {
+    // Pictures from the drawn frames on several threads, since each is
+    // independent of the others once drawn; the encoding thread takes them
+    // in order.
+    size_t converterCount() const {
+        // For tests, that order is kept whatever the machine.
+        if (const char* text = std::getenv("BRANDOLIS_PICTURE_THREADS")) return std::clamp(std::atoi(text), 1, 16);
+        // An album shares the cores out already; a small picture is quick.
+        if (parameters_.threads > 0 || int64_t{parameters_.width} * parameters_.height < 640 * 480) return 1;
+        return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
+    }
+
+    void startThreads() {
+        const size_t count = converterCount();
+        for (size_t i = 0; i < count; ++i) converters_.emplace_back([this] { convertDrawn(); });
+        encoder_ = std::thread([this] { encodeConverted(); });
+    }
+
+    void fail() {
+        {
             std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-            queued_.clear();
+            if (!failure_) failure_ = std::current_exception();
+            drawn_.clear();
         }
         changed_.notify_all();
     }
 
-    void stopWorker() {
-        if (!worker_.joinable()) return;
+    // A converting thread: each drawn frame made into the whole picture and
+    // converted into a frame for the encoder.
+    void convertDrawn() {
+        try {
+            PictureConverter converter(*this);
+            std::vector<uint32_t> picture;
+            for (;;) {
+                Drawn drawn;
+                AVFrame* frame = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return !drawn_.empty() || closed_ || failure_; });
+                    if (failure_ || drawn_.empty()) return;
+                    drawn = std::move(drawn_.front());
+                    drawn_.pop_front();
+                    if (!freeFrames_.empty()) {
+                        frame = freeFrames_.back();
+                        freeFrames_.pop_back();
+                    }
+                }
+                if (frame == nullptr) frame = av_frame_alloc();
+                if (frame == nullptr) throw HostFailure("video: out of memory");
+                std::unique_ptr<AVFrame, void (*)(AVFrame*)> held(frame, [](AVFrame* f) { av_frame_free(&f); });
+                FrameView view{drawn.pixels.data(), drawn.width, drawn.height, drawn.width};
+                if (parameters_.compose) {
+                    picture.resize(static_cast<size_t>(parameters_.width) * parameters_.height);
+                    parameters_.compose(view, picture.data());
+                    view = FrameView{picture.data(), parameters_.width, parameters_.height, parameters_.width};
+                }
+                converter.convert(view, frame);
+                {
+                    std::lock_guard lock(mutex_);
+                    converted_[drawn.index] = held.release();
+                    spare_.push_back(std::move(drawn.pixels));
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            fail();
+        }
+    }
+
+    // The encoding thread: the converted frames in order, each encoded and
+    // muxed with the sound up to its end, until every frame written is.
+    void encodeConverted() {
+        try {
+            for (;;) {
+                AVFrame* frame = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] {
+                        return converted_.count(framesWritten_) != 0 || (closed_ && inFlight_ == 0) || failure_;
+                    });
+                    if (failure_) return;
+                    const auto next = converted_.find(framesWritten_);
+                    if (next == converted_.end()) return;  // closed, and all of them encoded
+                    frame = next->second;
+                    converted_.erase(next);
+                }
+                try {
+                    encodePicture(frame);
+                } catch (...) {
+                    av_frame_free(&frame);
+                    throw;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    freeFrames_.push_back(frame);
+                    --inFlight_;
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            fail();
+        }
+    }
+
+    void stopThreads() {
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
         }
         changed_.notify_all();
-        worker_.join();
+        for (std::thread& converter : converters_) converter.join();
+        converters_.clear();
+        if (encoder_.joinable()) encoder_.join();
     }
 
-    void encodePicture(const FrameView& frame) {
-        check(av_frame_make_writable(picture_), "out of memory");
-        if (scaler_) {
-            scaler_->convert(frame, picture_->data, picture_->linesize);
-        } else {
-            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(frame.pixels)};
-            const int sourceStride[1] = {frame.pitch * 4};
-            sws_scale(converter_, source, sourceStride, 0, frame.height, picture_->data, picture_->linesize);
-        }
-        picture_->pts = framesWritten_++;
-        encode(video_, videoStream_, picture_);
+    void encodePicture(AVFrame* frame) {
+        frame->pts = framesWritten_++;
+        encode(video_, videoStream_, frame);
         if (audio_ != nullptr) soundUntil(av_rescale(framesWritten_, audio_->sample_rate, parameters_.fps));
         if (source_ != nullptr) copyUntil(framesWritten_, AVRational{1, parameters_.fps});
     }
+
+    // One converting thread's own conversion (libswscale's contexts are not
+    // to be shared between threads).
+    class PictureConverter {
+    public:
+        explicit PictureConverter(const VideoWriter& writer) : writer_(writer) {
+            const AVCodecContext* video = writer.video_;
+            const bool hd = usesBt709(video->width, video->height);
+            if (video->pix_fmt == AV_PIX_FMT_YUV420P) {
+                scaler_ = std::make_unique<Yuv420Scaler>(video->width, video->height, hd, Yuv420Scaler::Siting::Left);
+                return;
+            }
+            // An encoder that takes no 4:2:0 gets libswscale's general conversion.
+            // 0x00RRGGBB words are B, G, R, 0 in memory on every host we build for.
+            converter_ = sws_getContext(video->width, video->height, AV_PIX_FMT_BGR0, video->width, video->height,
+                                        video->pix_fmt, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+            if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
+            sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+        }
+        ~PictureConverter() { sws_freeContext(converter_); }
+        PictureConverter(const PictureConverter&) = delete;
+        PictureConverter& operator=(const PictureConverter&) = delete;
+
+        // Into frame, given a buffer of its own unless the encoder let go of
+        // the one it has.
+        void convert(const FrameView& picture, AVFrame* frame) const {
+            const AVCodecContext* video = writer_.video_;
+            if (frame->buf[0] == nullptr || av_frame_is_writable(frame) == 0) {
+                av_frame_unref(frame);
+                frame->format = video->pix_fmt;
+                frame->width = video->width;
+                frame->height = video->height;
+                frame->color_range = video->color_range;
+                frame->colorspace = video->colorspace;
+                frame->color_primaries = video->color_primaries;
+                frame->color_trc = video->color_trc;
+                check(av_frame_get_buffer(frame, 0), "cannot make a picture frame");
+            }
+            if (scaler_) {
+                scaler_->convert(picture, frame->data, frame->linesize);
+                return;
+            }
+            const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(picture.pixels)};
+            const int sourceStride[1] = {picture.pitch * 4};
+            sws_scale(converter_, source, sourceStride, 0, picture.height, frame->data, frame->linesize);
+        }
+
+    private:
+        const VideoWriter& writer_;
+        std::unique_ptr<Yuv420Scaler> scaler_;
+        SwsContext* converter_ = nullptr;
+    };
 
     void openVideo() {
         const AVCodec* codec = avcodec_find_encoder_by_name(parameters_.encoders.video.c_str());
@@ -251,6 +385,11 @@ private:
         video_->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
         video_->chroma_sample_location = AVCHROMA_LOC_LEFT;
         if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // What video sites ask: a keyframe at least every 2 s, and each one
+        // a clean start (closed GOP), so a seek or a cut lands on a picture.
+        video_->gop_size = 2 * parameters_.fps;
+        if (parameters_.threads > 0) video_->thread_count = parameters_.threads;
+        video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         setQuality(video_, parameters_.encoders.video, parameters_.crf);
         check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");
         videoStream_ = avformat_new_stream(format_, nullptr);
@@ -259,28 +398,9 @@ private:
         videoStream_->avg_frame_rate = video_->framerate;
         check(avcodec_parameters_from_context(videoStream_->codecpar, video_), "cannot describe the video stream");
 
-        picture_ = av_frame_alloc();
-        picture_->format = video_->pix_fmt;
-        picture_->width = parameters_.width;
-        picture_->height = parameters_.height;
-        picture_->color_range = video_->color_range;
-        picture_->colorspace = video_->colorspace;
-        picture_->color_primaries = video_->color_primaries;
-        picture_->color_trc = video_->color_trc;
-        check(av_frame_get_buffer(picture_, 0), "out of memory");
-        if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
-            scaler_ = std::make_unique<Yuv420Scaler>(parameters_.width, parameters_.height, hd,
-                                                     Yuv420Scaler::Siting::Left);
-            return;
-        }
-        // An encoder that takes no 4:2:0 gets libswscale's general conversion.
-        // 0x00RRGGBB words are B, G, R, 0 in memory on every host we build for.
-        converter_ = sws_getContext(parameters_.width, parameters_.height, AV_PIX_FMT_BGR0, parameters_.width,
-                                    parameters_.height,
-                                    video_->pix_fmt, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        if (converter_ == nullptr) throw HostFailure("video: no conversion to the encoder's pixel format");
-        sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+        // Each converting thread makes its own conversion (PictureConverter);
+        // one made here refuses an impossible one before anything is drawn.
+        const PictureConverter trial(*this);
     }
 
     // The source's own audio packets, into the file as they are.
@@ -380,13 +500,21 @@ private:
                 const int count = static_cast<int>(std::min<int64_t>(kChunk, soundFrames_ - soundRead_));
                 std::vector<uint8_t*> out(static_cast<size_t>(clip_.channels));
                 const int room = swr_get_out_samples(resampler_, std::max(count, 0));
-                check(av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + room), "out of memory");
+                check(room, "audio conversion failed");
+                // The clip used up and nothing held back in the resampler:
+                // whatever the FIFO still has is the last frame. (The FIFO
+                // grows by itself as it is written; asking it for zero
+                // samples more is an error.)
+                if (count <= 0 && room == 0) {
+                    soundDrained_ = true;
+                    continue;
+                }
                 int linesize = 0;
                 std::vector<uint8_t> buffer(static_cast<size_t>(
                     av_samples_get_buffer_size(&linesize, clip_.channels, std::max(room, 1), audio_->sample_fmt, 1)));
                 check(av_samples_fill_arrays(out.data(), &linesize, buffer.data(), clip_.channels, std::max(room, 1),
                                              audio_->sample_fmt, 1),
-                      "out of memory");
+                      "audio conversion failed");
                 int made = 0;
                 if (count > 0) {
                     std::vector<const uint8_t*> in(static_cast<size_t>(clip_.channels));
@@ -403,8 +531,10 @@ private:
                 }
                 check(made, "audio conversion failed");
                 if (made > 0)
-                    check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), made), "out of memory");
+                    check(av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out.data()), made),
+                          "cannot buffer the converted sound");
             }
+            if (soundDrained_ && !soundPadded_) padTrack();
             const int available = av_audio_fifo_size(fifo_);
             if (available == 0 && soundDrained_) return;
             if (available < frameSize_ && !soundDrained_) continue;
@@ -413,13 +543,33 @@ private:
             sound_->nb_samples = take;
             sound_->format = audio_->sample_fmt;
             sound_->sample_rate = audio_->sample_rate;
-            check(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout), "out of memory");
-            check(av_frame_get_buffer(sound_, 0), "out of memory");
+            check(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout), "cannot make an audio frame");
+            check(av_frame_get_buffer(sound_, 0), "cannot make an audio frame");
             check(av_audio_fifo_read(fifo_, reinterpret_cast<void**>(sound_->data), take), "audio conversion failed");
             sound_->pts = soundSent_;
             soundSent_ += take;
             encode(audio_, audioStream_, sound_);
         }
+    }
+
+    // Silence after the resampler's last samples, up to the track's length
+    // at the codec's rate rounded up: a sound of less than one sample there
+    // (one sample of 192 kHz made 48 kHz) still gives a track of one.
+    void padTrack() {
+        soundPadded_ = true;
+        const int64_t length =
+            std::max<int64_t>(1, av_rescale_rnd(soundFrames_, audio_->sample_rate, clip_.sampleRate, AV_ROUND_UP));
+        const int64_t missing = length - soundSent_ - av_audio_fifo_size(fifo_);
+        if (missing <= 0) return;
+        uint8_t** silence = nullptr;
+        check(av_samples_alloc_array_and_samples(&silence, nullptr, clip_.channels, static_cast<int>(missing),
+                                                 audio_->sample_fmt, 0),
+              "cannot make the track's last samples");
+        av_samples_set_silence(silence, 0, static_cast<int>(missing), clip_.channels, audio_->sample_fmt);
+        const int written = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence), static_cast<int>(missing));
+        av_freep(&silence[0]);
+        av_freep(&silence);
+        check(written, "cannot buffer the converted sound");
     }
 
     VideoParameters parameters_;
@@ -430,11 +580,8 @@ private:
     AVCodecContext* audio_ = nullptr;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
-    std::unique_ptr<Yuv420Scaler> scaler_;
-    SwsContext* converter_ = nullptr;  // for other pixel formats
     SwrContext* resampler_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
-    AVFrame* picture_ = nullptr;
     AVFrame* sound_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFormatContext* source_ = nullptr;  // the file whose sound is copied
@@ -446,12 +593,25 @@ private:
     int64_t soundRead_ = 0;   // clip frames handed to the resampler
     int64_t soundSent_ = 0;   // samples handed to the encoder, at its rate
     bool soundDrained_ = false;
+    bool soundPadded_ = false;
 
-    std::thread worker_;
+    struct Drawn {
+        int64_t index = 0;
+        std::vector<uint32_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    std::vector<std::thread> converters_;
+    std::thread encoder_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<uint32_t>> queued_;  // drawn, not yet encoded
+    std::deque<Drawn> drawn_;                   // written, not yet converted
+    std::map<int64_t, AVFrame*> converted_;     // converted, waiting for their turn to be encoded
+    std::vector<AVFrame*> freeFrames_;          // encoded, to convert the next ones into
     std::vector<std::vector<uint32_t>> spare_;  // buffers to copy the next frames into
+    int64_t framesQueued_ = 0;
+    size_t inFlight_ = 0;                       // written, not yet encoded
     bool closed_ = false;
     std::exception_ptr failure_;
 };

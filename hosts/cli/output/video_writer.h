@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,12 @@ struct VideoParameters {
     int32_t width;            // even, as 4:2:0 needs
     int32_t height;
     int32_t fps;
+    int32_t threads = 0;      // for the video encoder; 0: its own choice
+    // Makes the whole width × height picture (into its second argument)
+    // from each frame written, on the writer's own threads, several at a
+    // time: so a frame written may be the module's smaller area. Empty: the
+    // frames written are the pictures.
+    std::function<void(const FrameView&, uint32_t*)> compose;
 };
 
 // The track is soundFrames audio frames of clip from its start (silent past

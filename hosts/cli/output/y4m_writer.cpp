@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // YUV4MPEG2 output: the stream format ffmpeg and mpv read from a pipe.
+#include "hosts/cli/output/y4m_writer.h"
+
 #include <string>
 #include <vector>
 
-#include "hosts/cli/output/frame_writer.h"
 #include "hosts/cli/output/yuv.h"
 #include "hosts/cli/output/yuv420.h"
 #include "hosts/common/host_error.h"

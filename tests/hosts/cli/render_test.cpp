@@ -5,7 +5,9 @@
 #include <numeric>
 
 #include "host_test_support.h"
+#include "hosts/common/area_scale.h"
 #include "hosts/common/smooth_scale.h"
+#include "hosts/cli/output/title_text.h"
 #include "hosts/cli/output/yuv.h"
 
 namespace brandolis::host::testing {
@@ -163,7 +165,7 @@ TEST_F(Render, ScaleDrawsASmallerAreaAndFillsTheOutput) {
     render(withOutput("three.png", {"--scale", "3"}));
     render({"-o", scratch / "small.png", "--size", "32x21", "--seconds", "2"});
     const DecodedPng plain = decodePng(scratch / "plain.png");
-    EXPECT_EQ(plain.pixels, decodePng(scratch / "one.png").pixels) << "--scale 1 is the default";
+    EXPECT_EQ(plain.pixels, decodePng(scratch / "one.png").pixels) << "the automatic scale of 96x64 is 1";
 
     // At 3 the module draws 32x21 (64 / 3 rounded down) and that is scaled up
     // to 96x64: the same fire as a 32x21 render, smoothly enlarged.
@@ -175,6 +177,123 @@ TEST_F(Render, ScaleDrawsASmallerAreaAndFillsTheOutput) {
     std::vector<uint32_t> expected(96 * 64);
     scaleSmoothly(small.pixels.data(), 32, 21, 32, expected.data(), 96, 64, 96);
     EXPECT_EQ(three.pixels, expected);
+}
+
+// The top row with any fire in it, counted from the bottom, as a share of
+// the picture's height.
+double fireReach(const DecodedPng& png) {
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if ((png.pixels[static_cast<size_t>(y) * png.width + x] & 0xFFFFFF) != 0)
+                return static_cast<double>(png.height - y) / png.height;
+    return 0;
+}
+
+struct SizeCase {
+    const char* size;
+    AreaSize area;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.size; }
+
+class DefaultScale : public Render, public ::testing::WithParamInterface<SizeCase> {};
+
+// Unless told, render draws at play's automatic scale, so a loud passage's
+// flames reach as far up an HD frame as up a small one; at scale 1 they
+// would stay in the bottom twentieth of 1920x1080.
+TEST_P(DefaultScale, FlamesFillTheFrameAtAnySize) {
+    const SizeCase& c = GetParam();
+    // Frame 72 is 2.9 s in, the end of the built-in beat's first loud passage.
+    const std::vector<std::string> common = {"--size", c.size, "--frame", "72"};
+    auto withOutput = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> all{"-o", scratch / name};
+        all.insert(all.end(), common.begin(), common.end());
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    render(withOutput("default.png", {}));
+    render(withOutput("chosen.png", {"--scale", std::to_string(automaticScale(c.area))}));
+    const DecodedPng picture = decodePng(scratch / "default.png");
+    ASSERT_EQ(picture.width, c.area.width);
+    EXPECT_EQ(picture.pixels, decodePng(scratch / "chosen.png").pixels) << "the automatic scale";
+    EXPECT_GE(fireReach(picture), 0.15) << "the flames' height";
+}
+
+const SizeCase kSizes[] = {
+    {"320x240", {320, 240}},
+    {"1920x1080", {1920, 1080}},
+    {"1080x1920", {1080, 1920}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, DefaultScale, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.size); });
+
+struct TitleCase {
+    const char* size;
+    int32_t width;
+    int32_t height;
+    const char* text;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.size; }
+
+class Title : public Render, public ::testing::WithParamInterface<TitleCase> {};
+
+// The title changes pixels in its box near the top and nowhere else, in a
+// landscape and in an upright frame.
+TEST_P(Title, DrawnInItsBoxOnly) {
+    const TitleCase& c = GetParam();
+    render({"-o", scratch / "plain.png", "--size", c.size, "--seconds", "3"});
+    render({"-o", scratch / "titled.png", "--size", c.size, "--seconds", "3", "--title", c.text});
+    const DecodedPng plain = decodePng(scratch / "plain.png");
+    const DecodedPng titled = decodePng(scratch / "titled.png");
+    ASSERT_EQ(plain.pixels.size(), titled.pixels.size());
+    const TitleBox box = TitleText(c.text, c.width, c.height).box();
+    EXPECT_LT(box.top + box.height, c.height / 3) << "above the flames";
+    size_t inside = 0;
+    size_t outside = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * c.width + x;
+            const bool changed = plain.pixels[i] != titled.pixels[i];
+            const bool in = x >= box.left && x < box.left + box.width && y >= box.top && y < box.top + box.height;
+            (in ? inside : outside) += changed ? 1 : 0;
+        }
+    EXPECT_GT(inside, static_cast<size_t>(box.width * box.height / 20)) << "the text shows";
+    EXPECT_EQ(outside, 0u);
+}
+
+const TitleCase kTitles[] = {
+    {"320x240", 320, 240, "Fire \u2013 Live"},
+    {"360x640", 360, 640, "\u041f\u043b\u0430\u043c\u044f \u2013 \u03a6\u03c9\u03c4\u03b9\u03ac"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, Title, ::testing::ValuesIn(kTitles),
+                         [](const auto& info) { return std::string(info.param.size).replace(3, 1, "_"); });
+
+// --title auto is "Artist – Title" from the tags, the title alone
+// without an artist, and the file's name without a title.
+TEST_F(Render, TitleFromTheTags) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is missing";
+    writeSound(scratch / "tone.wav", sine(-6, 440, 44100, 44100, 1), 44100, 1);
+    const struct {
+        const char* file;
+        const char* tags;
+        const char* title;
+    } cases[] = {
+        {"both.flac", "-metadata artist='Sigur R\u00f3s' -metadata title='Hopp\u00edpolla'",
+         "Sigur R\u00f3s \u2013 Hopp\u00edpolla"},
+        {"title.m4a", "-metadata title='Only a title'", "Only a title"},
+        {"untagged.ogg", "", "untagged"},
+    };
+    for (const auto& c : cases) {
+        const std::string audio = scratch / c.file;
+        const std::string command = "ffmpeg -v error -i '" + scratch / "tone.wav" + "' " + c.tags + " '" + audio + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        render({audio, "-o", scratch / "auto.png", "--size", "160x120", "--title", "auto"});
+        render({audio, "-o", scratch / "named.png", "--size", "160x120", "--title", c.title});
+        EXPECT_EQ(readFile(scratch / "auto.png"), readFile(scratch / "named.png")) << c.file;
+    }
 }
 
 struct AudioFileCase {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "host_test_support.h"
 #include "hosts/cli/output/background.h"
@@ -48,7 +49,7 @@ std::vector<float> decodedSound(const std::string& path, int rate) {
     const std::string bytes = commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar " +
                                             std::to_string(rate) + " -f f32le -");
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
@@ -203,6 +204,63 @@ const ContainerCase kContainers[] = {
 INSTANTIATE_TEST_SUITE_P(Render, Containers, ::testing::ValuesIn(kContainers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LengthCase {
+    const char* name;
+    const char* extension;
+    int rate;
+    int frames;    // of the source
+    int channels;  // of the source; more than two are downmixed to stereo
+    int trackRate; // of the sound track, as ffprobe gives it
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryRateAndLength : public Video, public ::testing::WithParamInterface<LengthCase> {};
+
+// 15360 samples are a whole number of AAC's 1024-sample frames and of Opus's
+// 960: the encoder's FIFO and the resampler are both empty at the end.
+// One more leaves a short last frame; a single sample, or fewer than a frame,
+// is all last frame. Each container meets each kind of length, at a rate it
+// takes as it is and at one it resamples.
+TEST_P(EveryRateAndLength, WholeTrackAndEveryPicture) {
+    const LengthCase& c = GetParam();
+    const std::string audio = scratch / "source.wav";
+    writeSound(audio, sine(-6, 440, c.rate, c.frames, c.channels), c.rate, c.channels);
+    const std::string out = scratch / (std::string("fire") + c.extension);
+    render({audio, "-o", out, "--size", "64x48"});
+
+    const int64_t pictures = std::max<int64_t>(1, (int64_t{c.frames} * 25 + c.rate - 1) / c.rate);
+    EXPECT_EQ(probe(out, "v", "nb_read_frames"), std::to_string(pictures));
+    EXPECT_EQ(probe(out, "a", "sample_rate"), std::to_string(c.trackRate));
+    EXPECT_EQ(probe(out, "a", "channels"), std::to_string(std::min(c.channels, 2)));
+    // Decoders may keep a little of the last codec frame's padding: the
+    // sound is the source's length to within one picture.
+    const std::vector<float> sound = decodedSound(out, c.rate);
+    EXPECT_NEAR(static_cast<double>(sound.size()), c.frames, c.rate / 25.0) << "the sound's length";
+}
+
+const LengthCase kLengths[] = {
+    {"mp4_8k_whole_mono", ".mp4", 8000, 15360, 1, 8000},
+    {"mp4_44k_one_more_stereo", ".mp4", 44100, 15361, 2, 44100},
+    {"mp4_48k_whole_stereo", ".mp4", 48000, 15360, 2, 48000},
+    {"mp4_96k_whole_mono", ".mp4", 96000, 15360, 1, 48000},
+    {"mp4_192k_one_sample_stereo", ".mp4", 192000, 1, 2, 48000},
+    {"mp4_22k_short_5_1", ".mp4", 22050, 500, 6, 22050},
+    {"mov_88k_whole_stereo", ".mov", 88200, 15360, 2, 48000},
+    {"mov_11k_one_sample_mono", ".mov", 11025, 1, 1, 11025},
+    {"mkv_32k_whole_5_1", ".mkv", 32000, 15360, 6, 32000},
+    {"mkv_16k_one_more_mono", ".mkv", 16000, 15361, 1, 16000},
+    {"mkv_192k_short_stereo", ".mkv", 192000, 500, 2, 192000},
+    {"webm_48k_whole_stereo", ".webm", 48000, 15360, 2, 48000},
+    {"webm_44k_whole_mono", ".webm", 44100, 15360, 1, 48000},
+    {"webm_16k_one_sample_stereo", ".webm", 16000, 1, 2, 48000},
+    {"webm_8k_one_more_5_1", ".webm", 8000, 15361, 6, 48000},
+    {"webm_96k_short_mono", ".webm", 96000, 500, 1, 48000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Render, EveryRateAndLength, ::testing::ValuesIn(kLengths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct MatroskaSoundCase {
     const char* name;
     int format;         // the source's, for libsndfile
@@ -258,6 +316,60 @@ TEST_F(Video, NoAudioAndChosenEncoders) {
     render({"-o", scratch / "crf.mp4", "--size", "320x240", "--seconds", "2", "--crf", "40"});
     render({"-o", scratch / "default.mp4", "--size", "320x240", "--seconds", "2"});
     EXPECT_LT(fs::file_size(scratch / "crf.mp4"), fs::file_size(scratch / "default.mp4")) << "--crf 40 is coarser";
+}
+
+// The writer makes pictures from the drawn frames on several threads at
+// once; each frame of the video is still the frame render draws at its
+// moment, closer to it than to its neighbours.
+TEST_F(Video, PicturesMadeInParallelStayInOrder) {
+    const std::string out = scratch / "hd.mp4";
+    const std::vector<std::string> common = {"--size", "640x360", "--seconds", "1", "--title", "In order"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"-o", out});
+    args.insert(args.begin(), "render");
+    const RunResult result = runHost(scratch, args, {{"BRANDOLIS_PICTURE_THREADS", "4"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto pictures = decodedPictures(out, 640, 360);
+    ASSERT_EQ(pictures.size(), 25u);
+    for (int k : {4, 11, 19}) {
+        auto frame = [&](int index) {
+            std::vector<std::string> still = common;
+            still.insert(still.end(), {"-o", scratch / "frame.png", "--frame", std::to_string(index)});
+            render(still);
+            return decodePng(scratch / "frame.png").pixels;
+        };
+        const double own = psnr(pictures[static_cast<size_t>(k)], frame(k));
+        EXPECT_GE(own, 40.0) << "frame " << k;
+        EXPECT_GT(own, psnr(pictures[static_cast<size_t>(k)], frame(k - 1))) << "frame " << k;
+        EXPECT_GT(own, psnr(pictures[static_cast<size_t>(k)], frame(k + 1))) << "frame " << k;
+    }
+}
+
+// What video sites ask of the pictures: a keyframe at least every 2 s, so
+// that a seek or a cut never waits for one (x264 alone would wait 10 s, VP9
+// over 4). Packets flagged key are what the container indexes as places to
+// start.
+TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
+    for (const char* extension : {".mp4", ".webm"}) {
+        const std::string out = scratch / (std::string("fire") + extension);
+        render({"-o", out, "--size", "64x48", "--seconds", "7"});
+        const std::string packets = commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                                  "packet=pts,flags -of csv=p=0 '" + out + "'");
+        std::vector<int64_t> keys;  // in the stream's time base
+        std::istringstream lines(packets);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t comma = line.find(','); comma != std::string::npos && line[comma + 1] == 'K')
+                keys.push_back(std::stoll(line.substr(0, comma)));
+        std::sort(keys.begin(), keys.end());
+        ASSERT_FALSE(keys.empty()) << extension;
+        const auto timeBase = probe(out, "v", "time_base");
+        const int64_t perSecond = std::stoll(timeBase.substr(timeBase.find('/') + 1));
+        EXPECT_LE(keys.front(), perSecond / 25) << extension << ": the first picture is a keyframe";
+        keys.push_back(7 * perSecond);  // the end, for the last stretch
+        for (size_t i = 1; i < keys.size(); ++i)
+            EXPECT_LE(keys[i] - keys[i - 1], 2 * perSecond) << extension << ": keyframes at " << keys[i - 1]
+                                                              << " and " << keys[i] << " (1/" << perSecond << " s)";
+    }
 }
 
 // Loud bursts at known moments in silence: the fire flares at the burst's
