@@ -388,6 +388,11 @@ private:
         // What video sites ask: a keyframe at least every 2 s, and each one
         // a clean start (closed GOP), so a seek or a cut lands on a picture.
         video_->gop_size = 2 * parameters_.fps;
+        // And at fixed places: a fire has no scene changes, but its flares
+        // look like them to an encoder's scene-cut test, which then spends
+        // extra keyframes on them and stalls its frame threads at each one.
+        video_->keyint_min = video_->gop_size;
+        if (video_->priv_data != nullptr) av_opt_set_int(video_->priv_data, "sc_threshold", 0, 0);  // x264's
         if (parameters_.threads > 0) video_->thread_count = parameters_.threads;
         video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         setQuality(video_, parameters_.encoders.video, parameters_.crf);

@@ -345,9 +345,8 @@ TEST_F(Video, PicturesMadeInParallelStayInOrder) {
     }
 }
 
-// What video sites ask of the pictures: a keyframe at least every 2 s, so
-// that a seek or a cut never waits for one (x264 alone would wait 10 s, VP9
-// over 4). Packets flagged key are what the container indexes as places to
+// What video sites ask of the pictures: a keyframe every 2 s, so that a
+// seek or a cut never waits for one (x264 alone would wait 10 s, VP9 over 4). Packets flagged key are what the container indexes as places to
 // start.
 TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
     for (const char* extension : {".mp4", ".webm"}) {
@@ -365,6 +364,9 @@ TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
         const auto timeBase = probe(out, "v", "time_base");
         const int64_t perSecond = std::stoll(timeBase.substr(timeBase.find('/') + 1));
         EXPECT_LE(keys.front(), perSecond / 25) << extension << ": the first picture is a keyframe";
+        // At fixed places too: the fire's flares are no scene changes to
+        // spend extra keyframes on. 7 s hold those at 0, 2, 4 and 6 s.
+        EXPECT_EQ(keys.size(), 4u) << extension << ": " << packets;
         keys.push_back(7 * perSecond);  // the end, for the last stretch
         for (size_t i = 1; i < keys.size(); ++i)
             EXPECT_LE(keys[i] - keys[i - 1], 2 * perSecond) << extension << ": keyframes at " << keys[i - 1]
