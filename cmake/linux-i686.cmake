@@ -15,3 +15,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # Packages are found under lib/i386-linux-gnu, never the native lib/x86_64-linux-gnu.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu/cmake /usr/lib/x86_64-linux-gnu)
+# pkg-config too looks only at the i386 packages' files: the native ones
+# describe libraries a 32-bit program cannot link.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
