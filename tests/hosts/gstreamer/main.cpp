@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,26 +23,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n";
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 #endif
 
-namespace {
-
-// Every test skips, saying what to install, when a plugin some test needs
-// is missing: a pipeline without it would fail for the machine's sake.
-class PluginsPresent : public ::testing::Environment {
-public:
-    explicit PluginsPresent(std::vector<std::string> missing) : missing_(std::move(missing)) {}
-    void SetUp() override {
-        if (missing_.empty()) return;
-        std::string list;
-        for (const std::string& plugin : missing_) list += (list.empty() ? "" : ", ") + plugin;
-        GTEST_SKIP() << "GStreamer plugins the tests use are missing: " << list;
-    }
-
-private:
-    std::vector<std::string> missing_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // The versioned names win over the plain ones in GStreamer; neither may
     // bring in a plugin from the caller's environment.
@@ -54,17 +35,17 @@ int main(int argc, char** argv) {
     setenv("GST_REGISTRY_FORK", "no", 1);
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    ::testing::AddGlobalTestEnvironment(new PluginsPresent(
-        brandolis::gst::testing::linkTestPlugins(BRANDOLIS_GST_SYSTEM_PLUGINS, BRANDOLIS_GST_TEST_PLUGINS)));
-#if defined(__SANITIZE_ADDRESS__)
-    // GLib's type system keeps the types each plugin registers for good;
-    // those blocks are GStreamer's, not the element's.
-    __lsan_disable();
-#endif
+    // Without a plugin some test needs, a pipeline would fail for the
+    // machine's sake: the program skips as a whole (77, ctest's skip code
+    // here), saying what to install.
+    const std::vector<std::string> missing =
+        brandolis::gst::testing::linkTestPlugins(BRANDOLIS_GST_SYSTEM_PLUGINS, BRANDOLIS_GST_TEST_PLUGINS);
+    for (const std::string& plugin : missing)
+        std::fprintf(stderr, "a GStreamer plugin the tests use is missing: %s\n", plugin.c_str());
+    if (!missing.empty()) return 77;
+    // The registry's build is leak-checked like the rest: only the plugins
+    // above load, and a block one of them loses is a finding.
     gst_init(&argc, &argv);
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
     const int result = RUN_ALL_TESTS();
     gst_deinit();
     return result;
