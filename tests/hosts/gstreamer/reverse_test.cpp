@@ -31,7 +31,7 @@ TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
     gst_object_unref(pad);
 
     ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    ASSERT_TRUE(pipeline.settle()) << joined(pipeline.errors);
     ASSERT_TRUE(gst_element_seek(pipeline.element(), rate, GST_FORMAT_TIME,
                                  static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                  GST_SEEK_TYPE_SET, 10 * GST_SECOND, GST_SEEK_TYPE_SET, 20 * GST_SECOND));
