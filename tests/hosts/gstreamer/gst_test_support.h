@@ -206,6 +206,21 @@ public:
     // Waits for EOS or an error, for as long as the pipeline keeps working.
     bool waitForEnd() { return drainBus(true); }
 
+    // Waits until condition holds, for as long as the pipeline keeps
+    // working; false when it hangs first.
+    bool waitUntil(const std::function<bool()>& condition, const std::string& what) {
+        Watchdog watchdog;
+        while (!condition()) {
+            const std::string why = watchdog.hung();
+            if (!why.empty()) {
+                reportHang(why + " waiting for " + what);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Waits for a state change to complete, for as long as the pipeline
     // keeps working; false when it fails or hangs.
     bool settle() {
