@@ -162,7 +162,10 @@ public:
         GError* error = nullptr;
         pipeline_ = gst_parse_launch(description.c_str(), &error);
         if (error != nullptr) {
-            ADD_FAILURE() << "cannot build " << description << ": " << error->message;
+            ADD_FAILURE() << "cannot build " << description << ": " << error->message
+                          << (g_error_matches(error, GST_PARSE_ERROR, GST_PARSE_ERROR_NO_SUCH_ELEMENT)
+                                  ? " (the tests see only the plugins listed in test_plugins.h)"
+                                  : "");
             g_error_free(error);
         }
     }
