@@ -55,6 +55,10 @@ HOST_PACKAGES=(libsndfile1-dev libgif-dev libpng-dev libkissfft-dev libsdl2-dev 
 # the elements its tests run (decoders for WAV, FLAC and Ogg Vorbis, playbin).
 GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+# The rest of a desktop's GStreamer plugins, and fonts for those that draw
+# text: the element's tests run beside them, seeing none of them.
+GST_DESKTOP_PACKAGES=(gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x
+  fonts-dejavu fontconfig)
 
 # The VLC visualisation: VLC's plugin headers, libvlc for the tests that
 # play through it, and the plugins those runs use (the WAV demuxer, the yuv

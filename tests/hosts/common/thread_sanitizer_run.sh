@@ -7,6 +7,10 @@
 # races wholly inside them. A report counts as ours when either access was
 # made by our code (the innermost frame past the sanitizer's own is in one of
 # our source folders); the others are counted and left to those libraries.
+# Where a program can, it makes those libraries' locks and reference counts
+# visible to the sanitizer (tests/hosts/gstreamer/thread_sanitizer_glib.cpp);
+# thread_sanitizer_run_test.sh proves a race of ours is still caught.
+# A program that exits 77 (skipped, saying why) makes the runner exit 77.
 #   thread_sanitizer_run.sh SOURCE_ROOT LOG PROGRAM [ARGS...]
 set -uo pipefail
 root=$1 log=$2
@@ -25,7 +29,9 @@ awk -v ours="$root/(hosts|fire|module|settings)/" '
   /^  .*(write|read|Write|Read) of size/ { access = 1; top = 1; next }
   /^  [A-Z]/ { access = 0 }
   access && top && /^    #[0-9]+ / {
-    if ($0 ~ /libtsan\.so/) next
+    # The sanitizer'"'"'s own frames, and the wrappers that only tell it what a
+    # library call means, are not where the access was made.
+    if ($0 ~ /libtsan\.so|thread_sanitizer_glib\.cpp/) next
     top = 0
     if ($0 ~ ours) mine = 1
   }
@@ -38,5 +44,6 @@ awk -v ours="$root/(hosts|fire|module|settings)/" '
     exit found > 0
   }' "$log"
 races=$?
+[ "$status" -eq 77 ] && { echo "the program skipped: $(tail -3 "$log")"; exit 77; }
 [ "$status" -eq 0 ] || { echo "the program failed (exit $status); its output is in $log"; tail -20 "$log"; exit 1; }
 exit $races

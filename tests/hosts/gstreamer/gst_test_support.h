@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "watchdog.h"
 
 namespace brandolis::gst::testing {
 
@@ -161,7 +162,10 @@ public:
         GError* error = nullptr;
         pipeline_ = gst_parse_launch(description.c_str(), &error);
         if (error != nullptr) {
-            ADD_FAILURE() << "cannot build " << description << ": " << error->message;
+            ADD_FAILURE() << "cannot build " << description << ": " << error->message
+                          << (g_error_matches(error, GST_PARSE_ERROR, GST_PARSE_ERROR_NO_SUCH_ELEMENT)
+                                  ? " (the tests see only the plugins listed in test_plugins.h)"
+                                  : "");
             g_error_free(error);
         }
     }
@@ -191,35 +195,71 @@ public:
         return *catches_.emplace_back(std::move(caught));
     }
 
-    // Runs to the end; false on an error or a timeout. Errors and warnings
+    // Runs to the end; false on an error or a hang. Errors and warnings
     // posted on the way are kept.
-    bool run(std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    bool run() {
         if (pipeline_ == nullptr) return false;
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            drainBus(0);
+            drainBus(false);
             return false;
         }
-        return waitForEnd(timeout);
+        return waitForEnd();
     }
 
-    // Waits for EOS or an error.
-    bool waitForEnd(std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        return drainBus(static_cast<GstClockTime>(std::chrono::nanoseconds(timeout).count()));
+    // Waits for EOS or an error, for as long as the pipeline keeps working.
+    bool waitForEnd() { return drainBus(true); }
+
+    // Waits until condition holds, for as long as the pipeline keeps
+    // working; false when it hangs first.
+    bool waitUntil(const std::function<bool()>& condition, const std::string& what) {
+        Watchdog watchdog;
+        while (!condition()) {
+            const std::string why = watchdog.hung();
+            if (!why.empty()) {
+                reportHang(why + " waiting for " + what);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // Waits for a state change to complete, for as long as the pipeline
+    // keeps working; false when it fails or hangs.
+    bool settle() {
+        Watchdog watchdog;
+        for (;;) {
+            const GstStateChangeReturn result = gst_element_get_state(pipeline_, nullptr, nullptr, GST_SECOND);
+            if (result != GST_STATE_CHANGE_ASYNC) return result != GST_STATE_CHANGE_FAILURE;
+            const std::string why = watchdog.hung();
+            if (!why.empty()) {
+                reportHang(why + " while changing state");
+                return false;
+            }
+        }
     }
 
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
 
 private:
-    // Reads the bus until EOS (true) or an error or the timeout (false).
-    bool drainBus(GstClockTime timeout) {
+    // Reads the bus until EOS (true), or an error or a hang (false); without
+    // waiting, only what is on it already.
+    bool drainBus(bool wait) {
         GstBus* bus = gst_element_get_bus(pipeline_);
         bool ended = false;
+        Watchdog watchdog;
         for (;;) {
             GstMessage* message = gst_bus_timed_pop_filtered(
-                bus, timeout,
+                bus, wait ? GST_SECOND : 0,
                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING));
-            if (message == nullptr) break;
+            if (message == nullptr) {
+                if (!wait) break;
+                const std::string why = watchdog.hung();
+                if (why.empty()) continue;
+                reportHang(why);
+                break;
+            }
             const GstMessageType type = GST_MESSAGE_TYPE(message);
             if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
                 GError* error = nullptr;
@@ -239,8 +279,28 @@ private:
             if (stop) break;
         }
         gst_object_unref(bus);
-        if (!ended && errors.empty()) ADD_FAILURE() << "the pipeline neither ended nor failed in time";
         return ended;
+    }
+
+    // Fails the test, showing where every element and every thread stands.
+    void reportHang(const std::string& why) {
+        std::string states;
+        GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline_));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            GstState current = GST_STATE_VOID_PENDING;
+            GstState pending = GST_STATE_VOID_PENDING;
+            gst_element_get_state(element, &current, &pending, 0);
+            states += std::string("  ") + GST_OBJECT_NAME(element) + ": " + gst_element_state_get_name(current) +
+                      (pending != GST_STATE_VOID_PENDING ? std::string(" going to ") + gst_element_state_get_name(pending) : "") +
+                      "\n";
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(elements);
+        ADD_FAILURE() << why << "; its elements:\n" << states << "every thread's stack follows";
+        printEveryThreadsStack();
     }
 
     GstElement* pipeline_ = nullptr;

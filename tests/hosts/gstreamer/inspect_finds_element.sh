@@ -10,6 +10,8 @@ preload=${3:-}  # the sanitizers' runtimes, for a sanitized plugin
 command -v gst-inspect-1.0 >/dev/null || { echo "gst-inspect-1.0 is missing (gstreamer1.0-tools)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/plugin_folder.sh"
+hermetic_plugins "$work/plugins"  # the element alone
 export GST_PLUGIN_PATH=$plugin_dir GST_REGISTRY=$work/registry.bin GST_REGISTRY_FORK=no
 if [ -n "$preload" ]; then
   # gst-inspect-1.0 and the system's plugins are not ours to leak-check.

@@ -14,6 +14,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 plugin=$(find "$prefix" -name libgstbrandolis.so)
 module=$(find "$prefix" -name brandolis.so)
 [ "$(basename "$(dirname "$plugin")")" = gstreamer-1.0 ] || { echo "the element is in $plugin"; exit 1; }
+source "$(dirname "$0")/plugin_folder.sh"
+hermetic_plugins "$prefix/system-plugins" coreelements:libgstreamer1.0-0 audiotestsrc:gstreamer1.0-plugins-base \
+  audioconvert:gstreamer1.0-plugins-base
 export GST_PLUGIN_PATH=$(dirname "$plugin") GST_REGISTRY=$prefix/registry.bin GST_REGISTRY_FORK=no
 if [ -n "$preload" ]; then
   export LD_PRELOAD=$preload ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0

@@ -28,10 +28,24 @@ TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
     auto caught = std::make_unique<Catch>();
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onSinkData, caught.get(), nullptr);
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH, markFlush, caught.get(), nullptr);
-    gst_object_unref(pad);
 
     ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-    ASSERT_EQ(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    ASSERT_TRUE(pipeline.settle()) << joined(pipeline.errors);
+    // playbin reaches PAUSED once the audio has prerolled, the picture's
+    // sink on a gap alone, before the element's caps have come down the
+    // picture's branch. Those caps make playsink rebuild its video
+    // conversion, and a flushing seek passing meanwhile loses its flush-stop
+    // there: the picture's branch stays flushing and playbin never ends
+    // (GStreamer 1.22). So the seek waits for the caps to reach the sink.
+    const bool pictured = pipeline.waitUntil(
+        [pad] {
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            if (caps != nullptr) gst_caps_unref(caps);
+            return caps != nullptr;
+        },
+        "the picture's caps at its sink");
+    gst_object_unref(pad);
+    ASSERT_TRUE(pictured);
     ASSERT_TRUE(gst_element_seek(pipeline.element(), rate, GST_FORMAT_TIME,
                                  static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                  GST_SEEK_TYPE_SET, 10 * GST_SECOND, GST_SEEK_TYPE_SET, 20 * GST_SECOND));
