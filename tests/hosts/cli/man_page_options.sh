@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The manual page and the program's usage text tell the same options: each
 # command's options in the page's synopsis are those its usage lists, each has
-# its entry under OPTIONS, and the ranges and sizes the usage states for an
-# option the page's entry states too.
+# its entry under OPTIONS, and the ranges, sizes and defaults the usage states
+# for an option the page's entry states too.
 # Usage: man_page_options.sh MAN_PAGE PROGRAM
 set -euo pipefail
 man=$1
@@ -55,7 +55,7 @@ for command in render play info; do
 done
 
 # What the usage says of an option, "--NAME ARG: ..." up to the next such
-# description, and the ranges (A to B) and sizes (WxH) in it.
+# description, and the ranges (A to B), sizes (WxH) and defaults in it.
 described=$(tr '\n' ' ' <<<"$usage" | sed -E 's/ +/ /g' |
   grep -oE -- '--[a-z-]+( [A-Z]+)?( \([a-z]+\))?:([^-]|-[^-])*' || true)
 while IFS= read -r description; do
@@ -67,6 +67,12 @@ while IFS= read -r description; do
     grep -qF -- "$value" <<<"$entry" ||
       fail "$option: the usage says \"$value\", the manual page's entry does not"
   done < <(grep -oE -- '[-+]?[0-9]+ to [-+]?[0-9]+|[0-9]+x[0-9]+' <<<"$description" || true)
+  # A default the usage states in words ("the display's refresh unless given").
+  while IFS= read -r default; do
+    [ -n "$default" ] || continue
+    grep -qF -- "$default" <<<"$entry" ||
+      fail "$option: the usage's default is \"$default\", the manual page's entry does not say so"
+  done < <(grep -oE -- '[^;(,:]*unless given' <<<"$description" | sed -E 's/^ +//; s/ *unless given$//' || true)
 done <<<"$described"
 
 [ "$failures" -eq 0 ] || exit 1
