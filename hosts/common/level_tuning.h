@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The two knobs every host offers over its levels: a delay between the sound
-// and the fire (for outputs that lag, such as Bluetooth) and a gain in decibels
-// (for quiet recordings).
+// Two knobs over the levels, which the program offers (--delay, --gain) and any
+// host may: a delay between the sound and the fire (for outputs that lag, such
+// as Bluetooth) and a gain in decibels (for quiet recordings).
 #pragma once
 
 #include <cstdint>
