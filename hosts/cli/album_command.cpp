@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -228,8 +229,17 @@ std::string parseAlbumFormat(std::string_view option, std::string_view text) {
 
 AlbumPlan planAlbum(size_t inputs, std::optional<int32_t> jobs, unsigned cores) {
     const auto available = static_cast<int32_t>(std::max(1u, cores));
-    int32_t count = jobs.value_or(std::max(1, available / 2));
-    count = std::clamp<int32_t>(count, 1, static_cast<int32_t>(std::max<size_t>(1, inputs)));
+    const auto songs = static_cast<int32_t>(std::clamp<size_t>(inputs, 1, std::numeric_limits<int32_t>::max()));
+    int32_t count = jobs.value_or(0);
+    if (!jobs) {
+        // As few at a time as still take the same number of rounds, so the
+        // last round is as full as the first: 8 songs on 15 cores go 4 and
+        // 4 with 3 encoder threads each, not 7 and then one alone on 2.
+        const int32_t most = std::max(1, available / 2);
+        const int32_t rounds = (songs + most - 1) / most;
+        count = (songs + rounds - 1) / rounds;
+    }
+    count = std::clamp<int32_t>(count, 1, songs);
     return {count, count == 1 ? 0 : std::max(1, available / count)};
 }
 

@@ -18,10 +18,11 @@ struct RenderOptions;
 std::string parseAlbumFormat(std::string_view option, std::string_view text);
 
 // How many renders run at once and how many threads each one's video
-// encoder gets. Unless told, half the cores' worth of renders, since each
-// has its drawing and its encoding thread, and the encoders share the cores
-// between them rather than each taking all of them; one render keeps its
-// encoder's own choice (0).
+// encoder gets. Unless told, at most half the cores' worth of renders, since
+// each has its drawing and its encoding thread, spread evenly over the
+// rounds that takes (an encoder with few threads is slow alone at the end);
+// the encoders share the cores between them rather than each taking all of
+// them; one render keeps its encoder's own choice (0).
 struct AlbumPlan {
     int32_t jobs;
     int32_t encoderThreads;

@@ -26,7 +26,8 @@ constexpr const char* kRenderUsage =
 constexpr const char* kAlbumUsage =
     "  brandolis render AUDIO... -o DIR/ [--format mp4|mov|mkv|webm] [-j N] [options]\n"
     "      a video of each AUDIO in DIR, named after it (mp4 unless --format says),\n"
-    "      N at a time (half the cores unless given); exit 1 when any failed\n";
+    "      N at a time (up to half the cores, in even rounds, unless given); exit 1\n"
+    "      when any failed\n";
 
 constexpr const char* kRenderNotes =
     "      --background: a picture behind the fire, scaled to cover the frame;\n"

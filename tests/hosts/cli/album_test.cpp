@@ -130,6 +130,8 @@ struct PlanCase {
 TEST(Album, RendersAtATimeShareTheCores) {
     const PlanCase cases[] = {
         {8, std::nullopt, 16, {8, 2}},  // half the cores' worth of renders, two encoder threads each
+        {8, std::nullopt, 15, {4, 3}},  // two even rounds rather than 7 and then one alone
+        {9, std::nullopt, 16, {5, 3}},  // 5 and 4, not 8 and 1
         {8, std::nullopt, 2, {1, 0}},   // one at a time: the encoder's own choice
         {3, std::nullopt, 16, {3, 5}},  // no more renders than inputs
         {8, 4, 2, {4, 1}},              // as many as asked, an encoder thread each at least
