@@ -69,11 +69,16 @@ struct Pixels {
 
 // A load of zeros: the default red and orange fire, cooling where red is below
 // 127. It has no blue, which the vector kernels leave alone.
-constexpr ColourSettings defaultFire{.red = 0, .green = 0, .blue = 0, .seedColour = 0, .customColour = 0,
-                                     .dominantChannel = 0, .channelPeak = 255};
+constexpr ColourSettings defaultFire{
+    .red = 0, .green = 0, .blue = 0, .seedColour = 0, .customColour = 0, .dominantChannel = 0, .channelPeak = 255};
 // A custom colour with all three channels, for the kernels' full work.
-constexpr ColourSettings threeChannelFire{.red = 200, .green = 120, .blue = 60, .seedColour = 0xC8783C,
-                                          .customColour = 1, .dominantChannel = 0, .channelPeak = 200};
+constexpr ColourSettings threeChannelFire{.red = 200,
+                                          .green = 120,
+                                          .blue = 60,
+                                          .seedColour = 0xC8783C,
+                                          .customColour = 1,
+                                          .dominantChannel = 0,
+                                          .channelPeak = 200};
 
 // The time-stamp counter, where the CPU has one; 0 elsewhere.
 uint64_t timeStampCycles() {
@@ -87,8 +92,7 @@ uint64_t timeStampCycles() {
 // With `copiedOut`, the host copies each frame out after drawing it, as one
 // that uploads it to a texture or hands it to an encoder would: what the
 // frame's stores leave in the caches counts too.
-void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours,
-                 bool copiedOut) {
+void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, ColourSettings colours, bool copiedOut) {
     if (!setPropagationPathForTesting(path)) {
         state.SkipWithError("this CPU lacks the path");
         return;
@@ -118,10 +122,12 @@ void drawFrameOn(benchmark::State& state, PropagationPath path, Area area, Colou
     // (the CPU's nominal clock, not its current one) per cell of the fire's
     // rows, the cells the pass computes.
     const FireState& fire = fireState();
-    state.counters["state_bytes"] = double(sizeof(FireState)) +
+    state.counters["state_bytes"] =
+        double(sizeof(FireState)) +
         double((fireBlockCells(fire.layout, width, height) + cellAlignmentSlack) * sizeof(uint32_t));
     const double fireCells = double(width) * double(fire.fireDepth);
-    if (cycles != 0 && state.iterations() > 0) state.counters["cycles_per_cell"] = double(cycles) / double(state.iterations()) / fireCells;
+    if (cycles != 0 && state.iterations() > 0)
+        state.counters["cycles_per_cell"] = double(cycles) / double(state.iterations()) / fireCells;
     resetFireStateForTesting();
     resetPropagationPathForTesting();
 }
@@ -266,14 +272,14 @@ int main(int argc, char** argv) {
                                      threeChannelFire, false)
             ->Unit(benchmark::kMicrosecond);
         // The CPU's own path with the frame copied out after each one.
-        benchmark::RegisterBenchmark(("drawFrameAndCopy:" + std::string(propagationPathName(chosen)) + "/" + size).c_str(),
-                                     drawFrameOn, chosen, area, defaultFire, true)
+        benchmark::RegisterBenchmark(
+            ("drawFrameAndCopy:" + std::string(propagationPathName(chosen)) + "/" + size).c_str(), drawFrameOn, chosen,
+            area, defaultFire, true)
             ->Unit(benchmark::kMicrosecond);
     }
     for (const Area& area : {areas[3], areas[4]}) {
         const std::string size = area.name();
-        benchmark::RegisterBenchmark(("part:floor/" + size).c_str(), floorPart, area)
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("part:floor/" + size).c_str(), floorPart, area)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("part:blackRows/" + size).c_str(), blackRowsPart, area)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("part:ignition/" + size).c_str(), ignitionPart, area)

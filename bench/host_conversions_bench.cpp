@@ -22,9 +22,9 @@ extern "C" {
 #include "fire/fire_random.h"
 #include "fire/frame_driver.h"
 #include "hosts/cli/output/y4m_writer.h"
-#include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/yuv.h"
 #include "hosts/cli/output/yuv420.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace {
 
@@ -59,16 +59,16 @@ double psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 // 4:2:0 back to RGB the way a player does it: BT.601 studio range, chroma
 // interpolated bilinearly.
 std::vector<uint32_t> backToRgb(const std::vector<uint8_t>& planes, int32_t width, int32_t height) {
-    SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR0,
-                                         SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                         nullptr);
-    sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_ITU601), 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             0, 1 << 16, 1 << 16);
+    SwsContext* context =
+        sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR0,
+                       SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_ITU601), 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                             1 << 16, 1 << 16);
     std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
     const int32_t chromaWidth = (width + 1) / 2;
-    const uint8_t* from[3] = {planes.data(), planes.data() + static_cast<size_t>(width) * height,
-                              planes.data() + static_cast<size_t>(width) * height +
-                                  static_cast<size_t>(chromaWidth) * ((height + 1) / 2)};
+    const uint8_t* from[3] = {
+        planes.data(), planes.data() + static_cast<size_t>(width) * height,
+        planes.data() + static_cast<size_t>(width) * height + static_cast<size_t>(chromaWidth) * ((height + 1) / 2)};
     const int fromStride[3] = {width, chromaWidth, chromaWidth};
     uint8_t* to[1] = {reinterpret_cast<uint8_t*>(rgb.data())};
     const int toStride[1] = {width * 4};
@@ -107,10 +107,10 @@ void upscale(benchmark::State& state, int flags) {
     std::vector<uint32_t> big(static_cast<size_t>(kWidth) * kHeight);
     std::vector<uint32_t> hand(big.size());
     scaleSmoothly(small.data(), kWidth / 3, kHeight / 3, kWidth / 3, hand.data(), kWidth, kHeight, kWidth);
-    SwsContext* context = flags == 0 ? nullptr
-                                     : sws_getContext(kWidth / 3, kHeight / 3, AV_PIX_FMT_BGR0, kWidth, kHeight,
-                                                      AV_PIX_FMT_BGR0, flags | SWS_ACCURATE_RND, nullptr, nullptr,
-                                                      nullptr);
+    SwsContext* context = flags == 0
+                              ? nullptr
+                              : sws_getContext(kWidth / 3, kHeight / 3, AV_PIX_FMT_BGR0, kWidth, kHeight,
+                                               AV_PIX_FMT_BGR0, flags | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     const uint8_t* from[1] = {reinterpret_cast<const uint8_t*>(small.data())};
     const int fromStride[1] = {kWidth / 3 * 4};
     uint8_t* to[1] = {reinterpret_cast<uint8_t*>(big.data())};
@@ -131,10 +131,10 @@ void upscale(benchmark::State& state, int flags) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(y4mFrame, hand/3840x2160, YuvConversion::Hand)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(y4mFrame, swscale/3840x2160, YuvConversion::Swscale)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(upscale, hand_bilinear/640x360_to_1920x1080, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(upscale, swscale_bilinear/640x360_to_1920x1080, SWS_BILINEAR)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(upscale, swscale_bicubic/640x360_to_1920x1080, SWS_BICUBIC)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(y4mFrame, hand / 3840x2160, YuvConversion::Hand)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(y4mFrame, swscale / 3840x2160, YuvConversion::Swscale)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(upscale, hand_bilinear / 640x360_to_1920x1080, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(upscale, swscale_bilinear / 640x360_to_1920x1080, SWS_BILINEAR)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(upscale, swscale_bicubic / 640x360_to_1920x1080, SWS_BICUBIC)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     std::vector<const char*> paths;
     int batches = 15;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--batches") == 0 && i + 1 < argc) batches = std::atoi(argv[++i]);
-        else paths.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--batches") == 0 && i + 1 < argc)
+            batches = std::atoi(argv[++i]);
+        else
+            paths.push_back(argv[i]);
     }
     if (paths.empty() || batches < 1) {
         std::fprintf(stderr, "usage: %s MODULE... [--batches N]\n", argv[0]);

@@ -9,7 +9,10 @@ namespace brandolis::bench {
 
 RatioSummary::RatioSummary(std::vector<std::string> sizes, std::vector<std::string> paths, std::string chosenPath,
                            std::string machine)
-    : sizes_(std::move(sizes)), paths_(std::move(paths)), chosen_(std::move(chosenPath)), machine_(std::move(machine)) {}
+    : sizes_(std::move(sizes)),
+      paths_(std::move(paths)),
+      chosen_(std::move(chosenPath)),
+      machine_(std::move(machine)) {}
 
 double RatioSummary::nanoseconds(const std::string& name) const {
     const auto it = nanoseconds_.find(name);
@@ -34,8 +37,9 @@ void RatioSummary::Finalize() {
     ConsoleReporter::Finalize();
     auto find = [&](const std::string& name) { return nanoseconds(name); };
     std::FILE* out = stdout;
-    std::fprintf(out, "\non %s, nanoseconds per frame, as multiples of the floors (x memset, x zeros: streamed "
-                      "zeros, x memcpy) and as a speed-up over the reference\n",
+    std::fprintf(out,
+                 "\non %s, nanoseconds per frame, as multiples of the floors (x memset, x zeros: streamed "
+                 "zeros, x memcpy) and as a speed-up over the reference\n",
                  machine_.c_str());
     std::fprintf(out, "%-10s %-10s %14s %10s %10s %10s %10s\n", "area", "path", "ns/frame", "x memset", "x zeros",
                  "x memcpy", "speed-up");
@@ -103,8 +107,8 @@ void RatioSummary::printAims() const {
                         path.c_str(), speedUp, aim.bound, speedUp >= aim.bound ? "met" : "NOT MET");
         } else {
             const double ratio = frame / floor;
-            std::printf("  %-9s %-6s %6.2f x %-6s (aim: at most %.2f x)  %s\n", aim.size, path.c_str(), ratio,
-                        aim.over, aim.bound, ratio <= aim.bound ? "met" : "NOT MET");
+            std::printf("  %-9s %-6s %6.2f x %-6s (aim: at most %.2f x)  %s\n", aim.size, path.c_str(), ratio, aim.over,
+                        aim.bound, ratio <= aim.bound ? "met" : "NOT MET");
         }
     }
 }

@@ -129,9 +129,9 @@ void swscale(benchmark::State& state, Upscale u, int flags) {
 
 void registerAll() {
     const std::pair<SmoothScalePath, const char*> paths[] = {{SmoothScalePath::Reference, "reference"},
-                                                               {SmoothScalePath::Plain, "plain"},
-                                                               {SmoothScalePath::Avx2, "avx2"},
-                                                               {SmoothScalePath::Avx512, "avx512"}};
+                                                             {SmoothScalePath::Plain, "plain"},
+                                                             {SmoothScalePath::Avx2, "avx2"},
+                                                             {SmoothScalePath::Avx512, "avx512"}};
     for (int32_t height : {1080, 2160})
         for (int32_t scale : {2, 3, 4, 6}) {
             const Upscale u{height * 16 / 9, height, scale};

@@ -34,8 +34,8 @@ void ignoreLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
 
 // Plays audio to its end with options; the CPU seconds it took.
 double play(const std::string& audio, std::vector<std::string> options) {
-    options.insert(options.begin(), {"--no-video-title-show", "--no-stats", "--no-osd", "--aout=afile",
-                                     "--audiofile-file=/dev/null"});
+    options.insert(options.begin(),
+                   {"--no-video-title-show", "--no-stats", "--no-osd", "--aout=afile", "--audiofile-file=/dev/null"});
     std::vector<const char*> argv;
     for (const std::string& option : options) argv.push_back(option.c_str());
     libvlc_instance_t* vlc = libvlc_new(static_cast<int>(argv.size()), argv.data());
@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
     };
     const double floor = play(audio, {"--audio-visual=none", "--vout=vdummy"});
     std::printf("%.0f s of audio; VLC with no visualisation: %.2f s of CPU\n\n", seconds, floor);
-    std::printf("%-28s %10s %8s %14s %16s\n", "visualisation", "CPU s", "frames", "ms CPU/frame",
-                "ms above floor");
+    std::printf("%-28s %10s %8s %14s %16s\n", "visualisation", "CPU s", "frames", "ms CPU/frame", "ms above floor");
     for (const Case& c : cases) {
         std::vector<std::string> options = c.options;
         options.push_back("--vout=vdummy");

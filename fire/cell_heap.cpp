@@ -8,9 +8,7 @@ namespace brandolis {
 
 namespace {
 
-uint32_t* callocCells(size_t cells) {
-    return static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t)));
-}
+uint32_t* callocCells(size_t cells) { return static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))); }
 
 CellAllocator allocator = nullptr;
 

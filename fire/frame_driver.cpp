@@ -46,8 +46,7 @@ bool replaceFireBuffer(FireState& s, int32_t width, int32_t height) {
 
 }  // namespace
 
-int32_t drawFrame(uint32_t* origin, int32_t width, int32_t height, int32_t pitch,
-                  const uint8_t* frameData) {
+int32_t drawFrame(uint32_t* origin, int32_t width, int32_t height, int32_t pitch, const uint8_t* frameData) {
     // A negative size names no area: nothing is read or written and the
     // FireState stays as it was. A height whose row count (height + 2) would
     // not fit in 32 bits can have no buffer either, and is treated the same.

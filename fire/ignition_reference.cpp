@@ -16,8 +16,10 @@ void igniteSeedRowReference(FireState& state, int32_t bias, const ColourSettings
         const int32_t n = (seed[x - 1] != 0) + (seed[x] != 0) + (seed[x + 1] != 0);
         const int32_t d = int32_t(fireRandomDraw() % 100);
         if (d < ignitionLimit(n, bias)) {
-            if (colours.customColour != 0) seed[x] = colours.seedColour;
-            else seed[x] = n == 3 ? defaultRunColour : defaultIgnitionColour;
+            if (colours.customColour != 0)
+                seed[x] = colours.seedColour;
+            else
+                seed[x] = n == 3 ? defaultRunColour : defaultIgnitionColour;
         } else {
             seed[x] = 0;
         }

@@ -61,11 +61,11 @@ const FireKernels& fireKernels() {
 
 const char* propagationPathName(PropagationPath path) {
     switch (path) {
-    case PropagationPath::reference: return "reference";
-    case PropagationPath::plain: return "plain";
-    case PropagationPath::sse2: return "sse2";
-    case PropagationPath::avx2: return "avx2";
-    case PropagationPath::avx512: return "avx512";
+        case PropagationPath::reference: return "reference";
+        case PropagationPath::plain: return "plain";
+        case PropagationPath::sse2: return "sse2";
+        case PropagationPath::avx2: return "avx2";
+        case PropagationPath::avx512: return "avx512";
     }
     return "?";
 }

@@ -116,7 +116,8 @@ struct Area {
     WITHOUT_COVERAGE void paint(uint32_t seed) const {
         for (int32_t r = 0; r < height; ++r) {
             uint32_t* p = row(r);
-            for (int32_t x = 0; x < width; ++x) p[x] = (seed ^ (uint32_t(r) * 7919u + uint32_t(x) * 104729u) >> 8) | 0x01000000u;
+            for (int32_t x = 0; x < width; ++x)
+                p[x] = (seed ^ (uint32_t(r) * 7919u + uint32_t(x) * 104729u) >> 8) | 0x01000000u;
         }
     }
 
@@ -204,7 +205,9 @@ int32_t choosePitch(FuzzInput& in, int32_t w, int32_t h) {
     // Pitches that do not fit wrap; only areas too large to draw get them.
     auto wrap = [](int64_t p) { return int32_t(uint32_t(uint64_t(p))); };
     switch (kind & 7) {
-        case 0: case 1: case 2: return wrap(span);
+        case 0:
+        case 1:
+        case 2: return wrap(span);
         case 3: return wrap(span + slack);
         case 4: return wrap(-span);
         case 5: return wrap(-(span + slack));
@@ -231,11 +234,12 @@ void chooseColours(FuzzInput& in) {
 void pause(FuzzInput& in) {
     switch (in.below(8)) {
         case 0: break;
-        case 1: case 2: advanceClock(in.below(101)); break;     // no frame gap
-        case 3: advanceClock(100 + in.below(3)); break;          // around the edge
-        case 4: advanceClock(101 + in.word() % 10000); break;    // a gap
-        case 5: setClockBack(1 + in.word() % 100000); break;    // the clock set back
-        case 6: advanceClock(in.word()); break;                  // anything, even 2^32 - 1
+        case 1:
+        case 2: advanceClock(in.below(101)); break;            // no frame gap
+        case 3: advanceClock(100 + in.below(3)); break;        // around the edge
+        case 4: advanceClock(101 + in.word() % 10000); break;  // a gap
+        case 5: setClockBack(1 + in.word() % 100000); break;   // the clock set back
+        case 6: advanceClock(in.word()); break;                // anything, even 2^32 - 1
         default: now = {int32_t(in.word()), uint16_t(in.below(250) * 4)}; break;
     }
 }
@@ -312,7 +316,8 @@ uint64_t runFrame(FuzzInput& in, FrameData& frameData, int32_t& w, int32_t& h, i
 
     const FireState& s = fireState();
     const bool drawn = s.fireBuffer != nullptr && s.cachedWidth == w && s.cachedHeight == h;
-    if (drawn && !area.everyPixelWrittenClean()) fail("a pixel left unwritten, or written with bits 24-31", w, h, pitch);
+    if (drawn && !area.everyPixelWrittenClean())
+        fail("a pixel left unwritten, or written with bits 24-31", w, h, pitch);
     area.unpoison();
     if (!drawn && !std::equal(before.begin(), before.end(), area.block.get())) {
         fail("a skipped frame wrote to the area", w, h, pitch);

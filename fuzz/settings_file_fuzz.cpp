@@ -137,8 +137,7 @@ bool isKeyRewrittenToZero(std::string_view before, std::string_view after) {
     }
     size_t valueBegin = equals + 1, valueEnd = before.size();
     field(before, valueBegin, valueEnd);
-    const std::string expected =
-        std::string(before.substr(0, valueBegin)) + "0" + std::string(before.substr(valueEnd));
+    const std::string expected = std::string(before.substr(0, valueBegin)) + "0" + std::string(before.substr(valueEnd));
     return after == expected;
 }
 

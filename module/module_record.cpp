@@ -19,8 +19,8 @@ int32_t BRANDOLIS_CALL startEntry() {
     return 1;
 }
 
-int32_t BRANDOLIS_CALL drawFrameEntry(uint32_t* origin, int32_t width, int32_t height,
-                                      int32_t pitch, const void* frameData) {
+int32_t BRANDOLIS_CALL drawFrameEntry(uint32_t* origin, int32_t width, int32_t height, int32_t pitch,
+                                      const void* frameData) {
     return drawFrame(origin, width, height, pitch, static_cast<const uint8_t*>(frameData));
 }
 
@@ -30,13 +30,7 @@ int32_t BRANDOLIS_CALL stubEntry() { return 1; }
 int32_t BRANDOLIS_CALL loadSettingsEntry(const char* fileName) { return loadSettings(fileName); }
 
 const ModuleRecord record = {
-    0,
-    "Brandolis",
-    2,
-    &startEntry,
-    &drawFrameEntry,
-    &stubEntry,
-    &loadSettingsEntry,
+    0, "Brandolis", 2, &startEntry, &drawFrameEntry, &stubEntry, &loadSettingsEntry,
 };
 
 // A 32-bit host reads the record as seven 4-byte fields.

@@ -10,6 +10,4 @@
 #define BRANDOLIS_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" BRANDOLIS_EXPORT const ModuleRecord* BRANDOLIS_CALL QueryModule(void) {
-    return brandolis::moduleRecord();
-}
+extern "C" BRANDOLIS_EXPORT const ModuleRecord* BRANDOLIS_CALL QueryModule(void) { return brandolis::moduleRecord(); }

@@ -8,8 +8,8 @@ namespace brandolis {
 
 struct CpuVectorSupport {
     bool sse2;
-    bool avx2;     // the instructions, and the system saving the 256-bit registers
-    bool avx512;   // AVX-512 F, BW and VL, and the system saving the opmask and 512-bit registers
+    bool avx2;    // the instructions, and the system saving the 256-bit registers
+    bool avx512;  // AVX-512 F, BW and VL, and the system saving the opmask and 512-bit registers
 };
 
 // The CPU's answers that the features are read from: CPUID leaf 1's ECX and

@@ -71,9 +71,9 @@ template <ChannelSet (*row)(const RowSpan&)>
             putLeftSpares(walk, out, slot(previousIndex));
             putRightSpares(walk, own, source);
         }
-        written |= row({hostRow(walk.origin, walk.pitch, walk.top + k) + from, own + from, source + from,
-                        below + from, previous + from, out + from, walk.green, walk.blue, columns, walk.dominant,
-                        walk.threshold, walk.channels, walk.zeros});
+        written |= row({hostRow(walk.origin, walk.pitch, walk.top + k) + from, own + from, source + from, below + from,
+                        previous + from, out + from, walk.green, walk.blue, columns, walk.dominant, walk.threshold,
+                        walk.channels, walk.zeros});
         below = source;
         source = out;
         previous = own;

@@ -90,7 +90,8 @@ PlaneRow slotOf(const FireState& s, int32_t slot) {
 // Zeros in the ring's planes of `channels`, spare cells included: a channel
 // that was absent has stale planes, left from frames before it went.
 void clearRing(const FireState& s, ChannelSet channels) {
-    const size_t values = size_t(planeLeadValues) + size_t(ringSlotCount(s.fireDepth)) * size_t(planeStride(s.cachedWidth));
+    const size_t values =
+        size_t(planeLeadValues) + size_t(ringSlotCount(s.fireDepth)) * size_t(planeStride(s.cachedWidth));
     const size_t bytes = values * sizeof(uint16_t);
     for (int channel = 0; channel < 3; ++channel) {
         if (channels & (redChannel >> channel)) std::memset(planeSlot(s, channel, 0) - planeLeadValues, 0, bytes);
@@ -162,10 +163,13 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     const bool largeRows = top > 0 && uint64_t(w) * uint64_t(top) * sizeof(uint32_t) >= streamZerosFrom;
     const bool streamZeros =
         largeRows && path.finishZeros != nullptr && depth > 0 && (f.pitch == w || f.pitch == -int64_t(w));
-    if (streamZeros) zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1),
-                                           uint64_t(w) * uint64_t(top), depth);
-    else if (largeRows) path.clearLargeRows(f.origin, f.pitch, w, top);
-    else clearRowsPlain(f.origin, f.pitch, w, top);
+    if (streamZeros)
+        zeros = zeroStreamFor(f.pitch > 0 ? f.origin : hostRow(f.origin, f.pitch, top - 1), uint64_t(w) * uint64_t(top),
+                              depth);
+    else if (largeRows)
+        path.clearLargeRows(f.origin, f.pitch, w, top);
+    else
+        clearRowsPlain(f.origin, f.pitch, w, top);
     if (depth == 0) return;
 
     // Row k of the fire (row top + k) was in slot ringTop + k and goes into
@@ -188,10 +192,26 @@ void propagateByRows(const PropagationFrame& f, const RowPath& path) {
     if (arriving != 0) clearRing(s, arriving);
 
     // Only the planes in use: the others are never read.
-    RowWalk walk{f.origin, f.pitch, top, depth, w, red0, stride, green, blue, ringSlots,
-                 (s.ringTop + depth - 1) % ringSlots, seed, floor, {}, 0, dominantLaneFor(f.rule),
+    RowWalk walk{f.origin,
+                 f.pitch,
+                 top,
+                 depth,
+                 w,
+                 red0,
+                 stride,
+                 green,
+                 blue,
+                 ringSlots,
+                 (s.ringTop + depth - 1) % ringSlots,
+                 seed,
+                 floor,
+                 {},
+                 0,
+                 dominantLaneFor(f.rule),
                  // Means never exceed 255, so any larger threshold cools every cell alike.
-                 f.rule.threshold < 256 ? f.rule.threshold : 256, channels, streamZeros ? &zeros : nullptr,
+                 f.rule.threshold < 256 ? f.rule.threshold : 256,
+                 channels,
+                 streamZeros ? &zeros : nullptr,
                  path.walksInStrips && !streamZeros ? stripWidth : 0};
     if (channels & redChannel) walk.planes[walk.planeCount++] = 0;
     if (channels & greenChannel) walk.planes[walk.planeCount++] = green;

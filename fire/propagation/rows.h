@@ -68,9 +68,9 @@ constexpr uint64_t streamZerosFromBytes = uint64_t(16) << 20;
 // with streaming stores, so that they go out while the fire is worked out and
 // leave the caches to the fire's rows.
 struct ZeroStream {
-    uint32_t* next;   // on a 32-byte boundary
-    uint32_t* end;    // next + a multiple of 8
-    size_t perRow;    // vectors of eight cells to write during each row
+    uint32_t* next;  // on a 32-byte boundary
+    uint32_t* end;   // next + a multiple of 8
+    size_t perRow;   // vectors of eight cells to write during each row
 };
 
 // One destination row d for a kernel, columns 0 to width - 1, with the spare
@@ -106,8 +106,8 @@ struct RowSpan {
 struct RowWalk {
     uint32_t* origin;  // the host's area
     int32_t pitch;
-    int32_t top;       // the host row of the fire's first row
-    int32_t depth;     // the fire's rows
+    int32_t top;    // the host row of the fire's first row
+    int32_t depth;  // the fire's rows
     int32_t width;
     uint16_t* red0;    // slot 0's red plane
     ptrdiff_t stride;  // from one slot to the next
@@ -184,9 +184,7 @@ constexpr int32_t stripColumns = 960;
 
 // How many strips `width` columns make with strips of `strip` columns (0 for
 // none): 1 below two strips' width.
-inline int32_t stripsOf(int32_t width, int32_t strip) {
-    return strip <= 0 || width < 2 * strip ? 1 : width / strip;
-}
+inline int32_t stripsOf(int32_t width, int32_t strip) { return strip <= 0 || width < 2 * strip ? 1 : width / strip; }
 
 // The narrowest area the row-by-row paths take. In a row of one cell the flat
 // neighbours two places away are two rows away; that goes to the reference.

@@ -61,8 +61,8 @@ void igniteSeedRowAvx2(uint32_t* seed, int32_t width, int32_t bias, const Colour
             _mm256_cmpeq_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(seed + x + 1), inRow), zero);
         const __m256i atLeastOne = _mm256_andnot_si256(_mm256_and_si256(ownOut, rightOut), inRow);
         const __m256i both = _mm256_andnot_si256(_mm256_or_si256(ownOut, rightOut), inRow);
-        const __m256i limitOut =
-            _mm256_add_epi32(limitsOut, _mm256_add_epi32(_mm256_and_si256(atLeastOne, first), _mm256_and_si256(both, others)));
+        const __m256i limitOut = _mm256_add_epi32(
+            limitsOut, _mm256_add_epi32(_mm256_and_si256(atLeastOne, first), _mm256_and_si256(both, others)));
         const __m256i limitBeside = _mm256_add_epi32(
             limitsBeside, _mm256_add_epi32(_mm256_and_si256(atLeastOne, others), _mm256_and_si256(both, others)));
         auto bitsOf = [](__m256i lanes) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))); };

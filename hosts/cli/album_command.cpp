@@ -56,10 +56,10 @@ void onSignal(int signal) {
 }
 
 struct Child {
-    size_t input;       // its index in the album
+    size_t input;  // its index in the album
     pid_t pid;
-    int err;            // the read end of its stderr
-    std::string said;   // what it wrote there
+    int err;           // the read end of its stderr
+    std::string said;  // what it wrote there
     std::chrono::steady_clock::time_point started;
 };
 
@@ -185,8 +185,7 @@ private:
         running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(index));
         close(child.err);
         int status = 0;
-        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
         const std::string& input = options_.inputs[child.input];
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         ++done_;
@@ -248,7 +247,8 @@ std::vector<std::string> albumOutputs(const std::vector<std::string>& inputs, co
     std::vector<std::string> outputs;
     std::map<std::string, std::string> taken;  // output, input
     for (const std::string& input : inputs) {
-        const std::string output = (fs::path(directory) / fs::path(input).filename().replace_extension(extension)).string();
+        const std::string output =
+            (fs::path(directory) / fs::path(input).filename().replace_extension(extension)).string();
         if (const auto [at, fresh] = taken.emplace(output, input); !fresh)
             throw UsageError("render: " + at->second + " and " + input + " would both be written to " + output);
         outputs.push_back(output);

@@ -37,16 +37,16 @@ AreaSize parseSize(std::string_view option, std::string_view text) {
     if (!width || !height) reject(option, text, "expected WIDTHxHEIGHT, e.g. 320x240");
     if (*width < 1 || *height < 1) reject(option, text, "width and height must be at least 1");
     if (*width > kMaxSide || *height > kMaxSide || *width * *height > kMaxPixels)
-        reject(option, text, "too large: at most " + std::to_string(kMaxSide) + " a side and " +
-                                 std::to_string(kMaxPixels) + " pixels");
+        reject(
+            option, text,
+            "too large: at most " + std::to_string(kMaxSide) + " a side and " + std::to_string(kMaxPixels) + " pixels");
     return {static_cast<int32_t>(*width), static_cast<int32_t>(*height)};
 }
 
 int32_t parseFps(std::string_view option, std::string_view text) {
     auto fps = wholeNumber(text);
     if (!fps || *fps < 1 || *fps > kMaxFps)
-        reject(option, text, "expected a whole number of frames per second from 1 to " +
-                                 std::to_string(kMaxFps));
+        reject(option, text, "expected a whole number of frames per second from 1 to " + std::to_string(kMaxFps));
     return static_cast<int32_t>(*fps);
 }
 

@@ -13,7 +13,8 @@ std::vector<NamedColour> colourCycle(const std::optional<Colour>& own) {
     std::vector<NamedColour> cycle;
     if (own) {
         const Colour c = *own;
-        cycle.push_back({"colour " + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue), c});
+        cycle.push_back(
+            {"colour " + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue), c});
     }
     for (const NamedColour& preset : presets) {
         const Colour p = preset.colour;

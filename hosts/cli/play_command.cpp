@@ -78,7 +78,8 @@ PlayOptions parsePlayOptions(const std::vector<std::string>& args) {
     }
     if (options.capture && options.audio) throw UsageError("play: --capture and an audio file exclude each other");
     if (options.capture && options.tuning.delayMs < 0)
-        throw UsageError("play: a negative --delay needs an audio file; a capture cannot show what it has not heard yet");
+        throw UsageError(
+            "play: a negative --delay needs an audio file; a capture cannot show what it has not heard yet");
     return options;
 }
 
@@ -143,8 +144,7 @@ struct PlaySession {
 // file the moment of it being heard, in milliseconds of the file.
 void traceFrame(PlaySession& session, uint64_t now) {
     int peak = 0;
-    for (size_t i = 0; i < session.first.size(); ++i)
-        peak = std::max(peak, (session.first[i] + session.second[i]) / 2);
+    for (size_t i = 0; i < session.first.size(); ++i) peak = std::max(peak, (session.first[i] + session.second[i]) / 2);
     const LiveAudio& audio = session.audio;
     const double heard = audio.clip ? heardPosition(audio) * 1000.0 / audio.clip->sampleRate : -1.0;
     std::fprintf(session.trace, "%.3f %d %.3f\n", static_cast<double>(now - session.traceOrigin) / 1e6, peak, heard);
@@ -200,7 +200,8 @@ void countFrame(PlaySession& session, uint64_t now) {
     ++session.framesDrawn;
     ++session.framesThisSecond;
     if (now - session.secondStarted < 1000000000) return;
-    session.fps = static_cast<int>(session.framesThisSecond * 1e9 / static_cast<double>(now - session.secondStarted) + 0.5);
+    session.fps =
+        static_cast<int>(session.framesThisSecond * 1e9 / static_cast<double>(now - session.secondStarted) + 0.5);
     updateTitle(session);
     session.secondStarted = now;
     session.framesThisSecond = 0;
@@ -329,8 +330,8 @@ int runPlay(const std::vector<std::string>& args) {
     {
         const SignalsHeld held;
         session.settings.emplace();
-        session.settingsCleanup.emplace(
-            "play", std::vector<std::string>{session.settings->file, session.settings->directory});
+        session.settingsCleanup.emplace("play",
+                                        std::vector<std::string>{session.settings->file, session.settings->directory});
     }
     session.colours = colourCycle(options.colour);
     module.record->start();

@@ -40,8 +40,8 @@ std::string rendererName(SDL_Renderer* renderer) {
 // Copies rows between two pixel areas of the same size and their own pitches.
 void copyArea(const uint32_t* from, int32_t fromPitch, uint32_t* to, int32_t toPitch, int32_t width, int32_t height) {
     for (int32_t row = 0; row < height; ++row)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(row) * toPitch, from + static_cast<std::ptrdiff_t>(row) * fromPitch,
-                    static_cast<size_t>(width) * sizeof(uint32_t));
+        std::memcpy(to + static_cast<std::ptrdiff_t>(row) * toPitch,
+                    from + static_cast<std::ptrdiff_t>(row) * fromPitch, static_cast<size_t>(width) * sizeof(uint32_t));
 }
 
 }  // namespace

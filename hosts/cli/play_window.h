@@ -31,8 +31,8 @@ struct PlayView {
     RendererPtr renderer;
     std::string rendererName;  // SDL's name for the renderer in use
     TexturePtr texture;
-    AreaSize output{0, 0};     // the window's pixels, as the texture was made for
-    AreaSize area{0, 0};       // the module's
+    AreaSize output{0, 0};  // the window's pixels, as the texture was made for
+    AreaSize area{0, 0};    // the module's
     // The module's area, which it draws into: a streaming texture's lock
     // promises nothing about what the pixels hold, but after a pause (the
     // space key, a window drag) the module takes the area back as its fire.

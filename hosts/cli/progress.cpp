@@ -37,7 +37,9 @@ std::string progressLine(int64_t done, int64_t total, double elapsedSeconds, int
 }
 
 Progress::Progress(int64_t total)
-    : total_(total), enabled_(isatty(STDERR_FILENO) == 1), started_(std::chrono::steady_clock::now()),
+    : total_(total),
+      enabled_(isatty(STDERR_FILENO) == 1),
+      started_(std::chrono::steady_clock::now()),
       lastDrawn_(started_) {}
 
 void Progress::frameDone() {

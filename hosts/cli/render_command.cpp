@@ -26,7 +26,6 @@
 #include "hosts/cli/output/pending_output.h"
 #include "hosts/cli/output/png_writer.h"
 #include "hosts/cli/output/title_text.h"
-#include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/video_writer.h"
 #include "hosts/cli/output/y4m_writer.h"
 #include "hosts/cli/progress.h"
@@ -38,6 +37,7 @@
 #include "hosts/common/host_error.h"
 #include "hosts/common/module_loader.h"
 #include "hosts/common/settings_file.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::host {
 
@@ -85,7 +85,9 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         const size_t at = cursor.next;
         const std::string word = cursor.take();
         // Every option but the album's own goes to each of an album's renders.
-        const auto passOn = [&] { options.shared.insert(options.shared.end(), args.begin() + at, args.begin() + cursor.next); };
+        const auto passOn = [&] {
+            options.shared.insert(options.shared.end(), args.begin() + at, args.begin() + cursor.next);
+        };
         if (takeDrawingOption(word, cursor, options)) {
             passOn();
             continue;
@@ -136,16 +138,16 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         }
         passOn();
     }
-    if (!haveOutput)
-        throw UsageError("render: name the output with -o OUT (" + outputExtensions() + " or -)");
+    if (!haveOutput) throw UsageError("render: name the output with -o OUT (" + outputExtensions() + " or -)");
     // Several inputs, or a directory to write into: one video each.
     options.album = options.inputs.size() > 1 || options.output.ends_with('/');
     if (options.album) {
-        if (options.inputs.empty()) throw UsageError("render: -o " + options.output + " is for several inputs; name them");
+        if (options.inputs.empty())
+            throw UsageError("render: -o " + options.output + " is for several inputs; name them");
         if (!options.output.ends_with('/') && !fs::is_directory(options.output))
             throw UsageError("render: " + std::to_string(options.inputs.size()) +
-                             " inputs make a video each; name a directory for them, -o DIR/ (got -o " +
-                             options.output + ")");
+                             " inputs make a video each; name a directory for them, -o DIR/ (got -o " + options.output +
+                             ")");
         return options;
     }
     if (options.format || options.jobs)
@@ -188,7 +190,6 @@ int64_t framesFor(double seconds, int32_t fps) {
     return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * fps - 1e-6)));
 }
 
-
 int runRender(const std::vector<std::string>& args) {
     const RenderOptions options = parseRenderOptions(args);
     if (options.album) return runAlbum(options);
@@ -196,8 +197,7 @@ int runRender(const std::vector<std::string>& args) {
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("render: -o - writes a video stream; pipe it into ffmpeg or mpv, not a terminal");
 
-    const AudioClip clip = options.audio ? loadAudioClip(*options.audio)
-                                         : makeBuiltinBeat();
+    const AudioClip clip = options.audio ? loadAudioClip(*options.audio) : makeBuiltinBeat();
     const FrameClock clock{clip.sampleRate, options.fps, 1};
     const int64_t frames = options.seconds ? framesFor(*options.seconds, options.fps)
                                            : std::max<int64_t>(1, clock.framesBefore(clip.frameCount()));
@@ -292,16 +292,16 @@ int runRender(const std::vector<std::string>& args) {
             // The muxer writes the temporary file by its name (an MP4's index
             // is moved to the front by reading it back), so the pending
             // stream stays empty and only its rename is used.
-            VideoParameters parameters{options.container, *encoders, {},     options.video.crf,
-                                       width,             height,    options.fps, encoderThreads(), {}};
+            VideoParameters parameters{options.container, *encoders,        {}, options.video.crf, width, height,
+                                       options.fps,       encoderThreads(), {}};
             if (ownPicture) parameters.compose = compose;
             // The whole of a compressed source, where the container holds it
             // and no other encoder was asked for.
             if (options.container->keepsSourceSound && options.audio && options.video.audio && !options.seconds &&
                 !options.video.audioEncoder && soundCanBeCopied(*options.audio, *options.container))
                 parameters.copySoundFrom = *options.audio;
-            const int64_t sound = options.seconds ? std::llround(*options.seconds * clip.sampleRate)
-                                                  : clip.frameCount();
+            const int64_t sound =
+                options.seconds ? std::llround(*options.seconds * clip.sampleRate) : clip.frameCount();
             // The muxer opens the temporary file again by its name, after the
             // encoders have started threads of their own. Held, the signals
             // reach neither those threads (they inherit the mask) nor this
@@ -314,7 +314,6 @@ int runRender(const std::vector<std::string>& args) {
             break;
         }
     }
-
 
     FrameData frameData;
     SpectrumAnalyser analyser;

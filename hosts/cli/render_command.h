@@ -28,11 +28,11 @@ struct RenderOptions : DrawingOptions {
     std::string output;                // a path, or "-" for a y4m stream on stdout
     OutputKind kind = OutputKind::Gif;
     int32_t fps = 25;
-    std::optional<double> seconds;     // none: the length of the audio
+    std::optional<double> seconds;  // none: the length of the audio
     std::optional<std::string> settingsFile;
-    std::optional<int64_t> frame;      // the one frame of a PNG; none: the last
-    std::optional<std::string> background;  // a picture behind the fire, kNoBackground; none: the audio's cover
-    std::optional<std::string> title;       // text over the fire, or kTitleFromTags
+    std::optional<int64_t> frame;               // the one frame of a PNG; none: the last
+    std::optional<std::string> background;      // a picture behind the fire, kNoBackground; none: the audio's cover
+    std::optional<std::string> title;           // text over the fire, or kTitleFromTags
     const VideoContainer* container = nullptr;  // for a video: its type
     VideoOptions video;
 

@@ -78,8 +78,8 @@ void SpectrumAnalyser::windowLevels(int32_t channels, const std::function<void(i
 void SpectrumAnalyser::clipLevels(const AudioClip& clip, int64_t centre, Levels& first, Levels& second) {
     const int64_t start = centre - kAnalysisWindow / 2;
     windowLevels(
-        clip.channels,
-        [&](int32_t channel, float* out) { copyChannel(clip, channel, start, kAnalysisWindow, out); }, first, second);
+        clip.channels, [&](int32_t channel, float* out) { copyChannel(clip, channel, start, kAnalysisWindow, out); },
+        first, second);
 }
 
 }  // namespace brandolis::host

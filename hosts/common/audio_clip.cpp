@@ -9,9 +9,8 @@ void copyChannel(const AudioClip& clip, int32_t channel, int64_t first, int32_t 
     for (int32_t i = 0; i < count; ++i) {
         int64_t frame = first + i;
         if (clip.loops && frame >= frames) frame %= frames;
-        out[i] = frame >= 0 && frame < frames
-                     ? clip.samples[static_cast<size_t>(frame * clip.channels + channel)]
-                     : 0.0f;
+        out[i] =
+            frame >= 0 && frame < frames ? clip.samples[static_cast<size_t>(frame * clip.channels + channel)] : 0.0f;
     }
 }
 

@@ -19,8 +19,8 @@ namespace {
 }  // namespace
 
 int32_t parseDelayMs(std::string_view option, std::string_view text) {
-    const std::string expected = "expected whole milliseconds from -" + std::to_string(kMaxDelayMs) + " to " +
-                                 std::to_string(kMaxDelayMs);
+    const std::string expected =
+        "expected whole milliseconds from -" + std::to_string(kMaxDelayMs) + " to " + std::to_string(kMaxDelayMs);
     std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
     int32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -34,8 +34,8 @@ float parseGainDb(std::string_view option, std::string_view text) {
     const std::string expected = "expected decibels from -30 to +30, e.g. 12 or -6.5";
     std::string_view number = text.starts_with('+') ? text.substr(1) : text;
     double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
     if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
         std::fabs(value) > kMaxGainDb)
         reject(option, text, expected);

@@ -14,8 +14,7 @@ namespace brandolis::host {
 namespace fs = std::filesystem;
 
 std::string settingsText(const Colour& colour) {
-    return "[Brandolis]\nRed(0-255)=" + std::to_string(colour.red) +
-           "\nGreen(0-255)=" + std::to_string(colour.green) +
+    return "[Brandolis]\nRed(0-255)=" + std::to_string(colour.red) + "\nGreen(0-255)=" + std::to_string(colour.green) +
            "\nBlue(0-255)=" + std::to_string(colour.blue) + "\n";
 }
 

@@ -52,18 +52,14 @@ Taps tapsFor(int32_t fromSize, int32_t toSize) {
 bool cpuRuns(SmoothScalePath path) {
     switch (path) {
         case SmoothScalePath::Reference:
-        case SmoothScalePath::Plain:
-            return true;
+        case SmoothScalePath::Plain: return true;
 #if BRANDOLIS_SCALE_X86 && BRANDOLIS_SCALE_VECTOR_PATHS
         // GCC's and Clang's answers count a feature only where the system
         // saves its registers too.
-        case SmoothScalePath::Avx2:
-            return __builtin_cpu_supports("avx2");
-        case SmoothScalePath::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        case SmoothScalePath::Avx2: return __builtin_cpu_supports("avx2");
+        case SmoothScalePath::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -79,13 +75,10 @@ std::atomic<int> forcedPath{-1};
 ScaleKernels kernelsOf(SmoothScalePath path) {
     switch (path) {
 #if BRANDOLIS_SCALE_X86 && BRANDOLIS_SCALE_VECTOR_PATHS
-        case SmoothScalePath::Avx512:
-            return scaleKernelsAvx512();
-        case SmoothScalePath::Avx2:
-            return scaleKernelsAvx2();
+        case SmoothScalePath::Avx512: return scaleKernelsAvx512();
+        case SmoothScalePath::Avx2: return scaleKernelsAvx2();
 #endif
-        default:
-            return scaleKernelsPlain();
+        default: return scaleKernelsPlain();
     }
 }
 

@@ -26,8 +26,7 @@ struct ScaleTaps {
 // channel × 256.
 using BlendAcross = void (*)(const uint32_t* in, int32_t fromWidth, ScaleTaps taps, size_t width, uint16_t* planes);
 // One output row from two rows of planes, `weight` (0 to 256) of bottom's.
-using BlendDown = void (*)(const uint16_t* top, const uint16_t* bottom, size_t width, uint32_t weight,
-                           uint32_t* out);
+using BlendDown = void (*)(const uint16_t* top, const uint16_t* bottom, size_t width, uint32_t weight, uint32_t* out);
 
 struct ScaleKernels {
     BlendAcross across;

@@ -71,7 +71,8 @@ void scaleSmoothlyReference(const uint32_t* from, int32_t fromWidth, int32_t fro
             const uint32_t keep = 256 - tap.weight;
             for (int c = 0; c < 3; ++c) {
                 const int shift = 16 - 8 * c;
-                planes[c * width + x] = static_cast<uint16_t>(channel(a, shift) * keep + channel(b, shift) * tap.weight);
+                planes[c * width + x] =
+                    static_cast<uint16_t>(channel(a, shift) * keep + channel(b, shift) * tap.weight);
             }
         }
     }

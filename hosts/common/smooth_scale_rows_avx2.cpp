@@ -22,8 +22,8 @@ namespace {
 // (256 - w, w), and 2^23 + 32768 added back, give the plain loop's sums
 // exactly. The in-lane interleaves leave pixels 0-3 and 8-11 in one vector,
 // 4-7 and 12-15 in the other; a swap of halves puts them back in order.
-void blendDownPaired(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width,
-                     uint32_t weight, uint32_t* __restrict out) {
+void blendDownPaired(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,
+                     uint32_t* __restrict out) {
     const __m256i flip = _mm256_set1_epi16(short(0x8000));
     const __m256i weights = _mm256_set1_epi32(int((weight << 16) | (256 - weight)));
     const __m256i restore = _mm256_set1_epi32((1 << 23) + 32768);
@@ -37,9 +37,9 @@ void blendDownPaired(const uint16_t* __restrict top, const uint16_t* __restrict 
     };
     // Bits 16-23 of each sum are the channel.
     auto pixels = [&](__m256i red, __m256i green, __m256i blue) {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(red, redBits),
-                                               _mm256_and_si256(_mm256_srli_epi32(green, 8), greenBits)),
-                               _mm256_srli_epi32(blue, 16));
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(red, redBits), _mm256_and_si256(_mm256_srli_epi32(green, 8), greenBits)),
+            _mm256_srli_epi32(blue, 16));
     };
     size_t x = 0;
     for (; x + 16 <= width; x += 16) {

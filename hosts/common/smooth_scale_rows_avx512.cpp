@@ -51,8 +51,9 @@ void blendAcrossPermuted(const uint32_t* in, int32_t fromWidth, ScaleTaps taps, 
         }
         const int32_t left = fromWidth - base;  // at least 1
         const __mmask16 lowMask = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
-        const __mmask16 highMask =
-            left >= 32 ? __mmask16(0xFFFF) : left <= 16 ? __mmask16(0) : __mmask16((1u << (left - 16)) - 1);
+        const __mmask16 highMask = left >= 32   ? __mmask16(0xFFFF)
+                                   : left <= 16 ? __mmask16(0)
+                                                : __mmask16((1u << (left - 16)) - 1);
         const __m512i low = _mm512_maskz_loadu_epi32(lowMask, in + base);
         const __m512i high = _mm512_maskz_loadu_epi32(highMask, in + base + 16);
         const __m512i baseVector = _mm512_set1_epi32(base);
@@ -64,9 +65,8 @@ void blendAcrossPermuted(const uint32_t* in, int32_t fromWidth, ScaleTaps taps, 
         const __m512i b = _mm512_permutex2var_epi32(low, farIndex, high);
         const __m512i weight = _mm512_loadu_si512(reinterpret_cast<const void*>(taps.weight + x));
         const __m512i keep = _mm512_sub_epi32(full, weight);
-        const __m512i redBlue =
-            _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(a, redBlueMask), keep),
-                             _mm512_mullo_epi32(_mm512_and_si512(b, redBlueMask), weight));
+        const __m512i redBlue = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(a, redBlueMask), keep),
+                                                 _mm512_mullo_epi32(_mm512_and_si512(b, redBlueMask), weight));
         const __m512i greens =
             _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(a, 8), byteMask), keep),
                              _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(b, 8), byteMask), weight));
@@ -88,8 +88,8 @@ void blendAcrossPermuted(const uint32_t* in, int32_t fromWidth, ScaleTaps taps, 
 // Measured on Zen 5 against the plain loops compiled here: 0.75-0.84 of their
 // time for 1080p pictures; for 4K ones (33 MB, out of the caches, where the
 // stores' bandwidth decides) the same within the noise.
-void blendDownPaired(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width,
-                     uint32_t weight, uint32_t* __restrict out) {
+void blendDownPaired(const uint16_t* __restrict top, const uint16_t* __restrict bottom, size_t width, uint32_t weight,
+                     uint32_t* __restrict out) {
     const __m512i flip = _mm512_set1_epi16(short(0x8000));
     const __m512i weights = _mm512_set1_epi32(int((weight << 16) | (256 - weight)));
     const __m512i restore = _mm512_set1_epi32((1 << 23) + 32768);

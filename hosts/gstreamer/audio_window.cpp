@@ -36,7 +36,8 @@ void AudioWindow::forgetBefore(int64_t first) {
     // The next frame's window may start past what has arrived so far.
     const int64_t drop = std::min(first - start_, clip_.frameCount());
     if (drop < kForgetBlock) return;
-    clip_.samples.erase(clip_.samples.begin(), clip_.samples.begin() + static_cast<std::ptrdiff_t>(drop * clip_.channels));
+    clip_.samples.erase(clip_.samples.begin(),
+                        clip_.samples.begin() + static_cast<std::ptrdiff_t>(drop * clip_.channels));
     start_ += drop;
 }
 

@@ -20,8 +20,9 @@ GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
     // Up to eight channels, folded to stereo as `brandolis render` folds a
     // file; 16-bit samples too, so that a decoder's output needs no converter.
-    GST_STATIC_CAPS("audio/x-raw, format = (string) { " GST_AUDIO_NE(F32) ", " GST_AUDIO_NE(S16) " }, "
-                    "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
+    GST_STATIC_CAPS("audio/x-raw, format = (string) { " GST_AUDIO_NE(F32) ", " GST_AUDIO_NE(
+        S16) " }, "
+             "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
     GstBrandolis* self = GST_BRANDOLIS(object);
@@ -42,8 +43,7 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
             self->settingsChanged = TRUE;
             break;
         case PROP_SCALE: self->scale = g_value_get_int(value); break;
-        default:
-            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
     GST_OBJECT_UNLOCK(self);
 }
@@ -74,7 +74,8 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
     // they have stopped.
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !brandolis::gst::startStream(self))
         return GST_STATE_CHANGE_FAILURE;
-    const GstStateChangeReturn result = GST_ELEMENT_CLASS(gst_brandolis_parent_class)->change_state(element, transition);
+    const GstStateChangeReturn result =
+        GST_ELEMENT_CLASS(gst_brandolis_parent_class)->change_state(element, transition);
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) brandolis::gst::stopStream(self);
     return result;
 }

@@ -61,8 +61,8 @@ enum class ModuleFileProblem { None, Missing, Unreadable };
 // else went wrong lies in its contents.
 ModuleFileProblem moduleFileProblem(const std::string& path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? ModuleFileProblem::Missing
-                                                                                      : ModuleFileProblem::Unreadable;
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ModuleFileProblem::Missing : ModuleFileProblem::Unreadable;
     if (!S_ISREG(status.st_mode) || access(path.c_str(), R_OK) != 0) return ModuleFileProblem::Unreadable;
     return ModuleFileProblem::None;
 }
@@ -153,17 +153,16 @@ void applySettings(GstBrandolis* self, Stream& stream, const std::string& path) 
         outcome.why = error.what();
     }
     if (!outcome.why.empty()) {
-        GST_ELEMENT_WARNING(self, RESOURCE, OPEN_READ,
-                            ("settings %s cannot be used (%s); the fire keeps its colours", path.c_str(),
-                             outcome.why.c_str()),
-                            (nullptr));
+        GST_ELEMENT_WARNING(
+            self, RESOURCE, OPEN_READ,
+            ("settings %s cannot be used (%s); the fire keeps its colours", path.c_str(), outcome.why.c_str()),
+            (nullptr));
         return;
     }
     GST_INFO_OBJECT(self, "settings loaded from %s", path.empty() ? "the defaults" : path.c_str());
     if (outcome.corrections.empty()) return;
     std::string corrected;
-    for (const std::string& correction : outcome.corrections)
-        corrected += (corrected.empty() ? "" : "; ") + correction;
+    for (const std::string& correction : outcome.corrections) corrected += (corrected.empty() ? "" : "; ") + correction;
     GST_ELEMENT_WARNING(self, RESOURCE, SETTINGS,
                         ("settings %s: the module corrected %s; the file is left as it is, so correct it there",
                          path.c_str(), corrected.c_str()),
@@ -189,7 +188,8 @@ host::AreaSize squareSize(const GstVideoInfo& info) {
     const int n = GST_VIDEO_INFO_PAR_N(&info);
     const int d = GST_VIDEO_INFO_PAR_D(&info);
     if (n > d) size.height = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.height, d, n)));
-    if (n < d && n > 0) size.width = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.width, n, d)));
+    if (n < d && n > 0)
+        size.width = std::max(1, static_cast<int32_t>(gst_util_uint64_scale_int_round(size.width, n, d)));
     return size;
 }
 
@@ -254,9 +254,9 @@ GstFlowReturn pushFrame(GstBrandolis* self, Stream& stream, int64_t k,
 
 GstFlowReturn drawForward(GstBrandolis* self, Stream& stream) {
     host::FrameClock& clock = stream.clock;
-    const GstFlowReturn flow = pushFrame(self, stream, clock.next, [&](int64_t centre, host::Levels& a, host::Levels& b) {
-        stream.audio.levels(centre, a, b);
-    });
+    const GstFlowReturn flow =
+        pushFrame(self, stream, clock.next,
+                  [&](int64_t centre, host::Levels& a, host::Levels& b) { stream.audio.levels(centre, a, b); });
     clock.advance();
     stream.audio.forgetBefore(clock.centreOf(clock.next) - host::kAnalysisWindow / 2);
     return flow;
@@ -287,8 +287,8 @@ GstFlowReturn drawDueFrames(GstBrandolis* self, Stream& stream, bool ended) {
     int drawn = 0;
     GstFlowReturn flow = GST_FLOW_OK;
     for (;;) {
-        const bool due = reversed(stream) ? backwardIsDue(stream, ended)
-                                          : stream.clock.nextIsDue(stream.audio.received(), ended);
+        const bool due =
+            reversed(stream) ? backwardIsDue(stream, ended) : stream.clock.nextIsDue(stream.audio.received(), ended);
         if (!due) break;
         flow = GST_FLOW_ERROR;
         try {
@@ -432,7 +432,10 @@ gboolean takeCaps(GstBrandolis* self, Stream& stream, GstCaps* caps) {
     }
     const int channels = GST_AUDIO_INFO_CHANNELS(&info);
     GST_INFO_OBJECT(self, "audio: %s, %d Hz, %d channel%s", GST_AUDIO_INFO_NAME(&info), GST_AUDIO_INFO_RATE(&info),
-                    channels, channels == 1 ? "" : channels == 2 ? "s" : "s, folded to stereo");
+                    channels,
+                    channels == 1   ? ""
+                    : channels == 2 ? "s"
+                                    : "s, folded to stereo");
     // The picture's caps go downstream now, ahead of the segment.
     if (!stream.video.negotiated && !negotiate(self, stream)) return FALSE;
     return TRUE;
@@ -486,7 +489,8 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             gst_event_parse_gap(event, &time, &duration);
             gst_event_unref(event);
             if (!stream.audioKnown || !GST_CLOCK_TIME_IS_VALID(duration)) return TRUE;
-            const int64_t frames = static_cast<int64_t>(gst_util_uint64_scale_round(duration, rateOf(stream), GST_SECOND));
+            const int64_t frames =
+                static_cast<int64_t>(gst_util_uint64_scale_round(duration, rateOf(stream), GST_SECOND));
             if (reversed(stream)) {
                 if (!GST_CLOCK_TIME_IS_VALID(time)) return TRUE;
                 const std::vector<float> silence(static_cast<size_t>(frames * stream.fold.outputChannels()), 0.0f);
@@ -497,8 +501,7 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             }
             return drawDueFrames(self, stream, false) == GST_FLOW_OK;
         }
-        default:
-            return gst_pad_event_default(pad, parent, event);
+        default: return gst_pad_event_default(pad, parent, event);
     }
 }
 

@@ -37,7 +37,8 @@ void ReverseWindow::levels(int64_t centre, host::Levels& first, host::Levels& se
 
 void ReverseWindow::forgetAfter(int64_t last) {
     const int64_t keep = std::max<int64_t>(last - first_ + 1, 0);
-    if (keep < clip_.frameCount()) clip_.samples.resize(static_cast<size_t>(keep) * static_cast<size_t>(clip_.channels));
+    if (keep < clip_.frameCount())
+        clip_.samples.resize(static_cast<size_t>(keep) * static_cast<size_t>(clip_.channels));
 }
 
 }  // namespace brandolis::gst

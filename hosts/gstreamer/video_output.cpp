@@ -22,14 +22,15 @@ namespace {
 // than 7680×4320 (8192 × 4050 is exactly as many), landscape or portrait.
 // Any pixel-aspect-ratio: the caps chosen say which, and the fire is drawn
 // for it, in cells that show square.
-#define BRANDOLIS_VIDEO_CAPS(width, height)                                                       \
-    "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width " ], " \
-    "height = (int) [ 1, " height " ], framerate = (fraction) [ 1/1, 240/1 ], "                    \
+#define BRANDOLIS_VIDEO_CAPS(width, height)                                                 \
+    "video/x-raw, format = (string) " BRANDOLIS_NATIVE_FORMAT ", width = (int) [ 1, " width \
+    " ], "                                                                                  \
+    "height = (int) [ 1, " height                                                           \
+    " ], framerate = (fraction) [ 1/1, 240/1 ], "                                           \
     "pixel-aspect-ratio = (fraction) [ 1/2147483647, 2147483647/1 ]"
 
-GstStaticCaps templateCaps =
-    GST_STATIC_CAPS(BRANDOLIS_VIDEO_CAPS("7680", "4320") "; " BRANDOLIS_VIDEO_CAPS("4320", "7680") "; "
-                    BRANDOLIS_VIDEO_CAPS("8192", "4050") "; " BRANDOLIS_VIDEO_CAPS("4050", "8192"));
+GstStaticCaps templateCaps = GST_STATIC_CAPS(BRANDOLIS_VIDEO_CAPS("7680", "4320") "; " BRANDOLIS_VIDEO_CAPS(
+    "4320", "7680") "; " BRANDOLIS_VIDEO_CAPS("8192", "4050") "; " BRANDOLIS_VIDEO_CAPS("4050", "8192"));
 
 bool drawable(GstCaps* caps) {
     GstVideoInfo info;
@@ -88,7 +89,8 @@ GstBufferPool* decidePool(GstPad* src, GstCaps* caps, const GstVideoInfo& info) 
     guint size = 0;
     guint min = 0;
     guint max = 0;
-    if (gst_query_get_n_allocation_pools(query) > 0) gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+    if (gst_query_get_n_allocation_pools(query) > 0)
+        gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
     gst_query_unref(query);
     size = std::max<guint>(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
     if (pool != nullptr && !configurePool(pool, caps, size, min, max, videoMeta)) {
@@ -156,8 +158,8 @@ GstFlowReturn pictureBuffer(VideoOutput& output, const uint32_t* picture, int32_
     const bool scaled = areaWidth != width || areaHeight != height;
     if (scaled && stride % 4 == 0) {
         // The buffer's rows are whole pixels apart: scaled straight into it.
-        host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, reinterpret_cast<uint32_t*>(rows), width,
-                            height, stride / 4);
+        host::scaleSmoothly(picture, areaWidth, areaHeight, areaWidth, reinterpret_cast<uint32_t*>(rows), width, height,
+                            stride / 4);
     } else {
         if (scaled) {
             output.scaled.resize(static_cast<size_t>(width) * static_cast<size_t>(height));

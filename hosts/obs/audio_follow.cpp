@@ -26,9 +26,9 @@ void captureAudio(void* param, obs_source_t* from, const audio_data* audio, bool
     const auto channels = static_cast<int32_t>(std::min<size_t>(audio_output_get_channels(output), MAX_AV_PLANES));
     const float* planes[MAX_AV_PLANES] = {};
     for (int32_t c = 0; c < channels; ++c) planes[c] = reinterpret_cast<const float*>(audio->data[c]);
-    source.ring.push(planes, channels,
-                     static_cast<int32_t>(audio->frames), static_cast<int32_t>(audio_output_get_sample_rate(output)),
-                     audio->timestamp, os_gettime_ns(), gain);
+    source.ring.push(planes, channels, static_cast<int32_t>(audio->frames),
+                     static_cast<int32_t>(audio_output_get_sample_rate(output)), audio->timestamp, os_gettime_ns(),
+                     gain);
 }
 
 // What the source follows, for the log: 'Music', or OBS's Desktop Audio
@@ -159,11 +159,8 @@ struct Followed {
     signal_callback_t answer;
 };
 constexpr Followed followed[] = {
-    {"source_create", onCreate},
-    {"source_remove", onGone},
-    {"source_destroy", onGone},
-    {"source_rename", onRename},
-    {"channel_change", onChannelChange},
+    {"source_create", onCreate}, {"source_remove", onGone},           {"source_destroy", onGone},
+    {"source_rename", onRename}, {"channel_change", onChannelChange},
 };
 
 uint32_t channelOf(const std::string& setting) {
@@ -209,7 +206,7 @@ void followAudioSource(FireSource& source, const std::string& setting) {
     // Looked up outside bindMutex: OBS holds its list of sources while it
     // ticks them, and a tick may update us, which takes bindMutex; and it
     // holds its channels while it tells of a change to one, which takes it too.
-    obs_source_t* found = channel != 0 ? obs_get_output_source(channel)
+    obs_source_t* found = channel != 0      ? obs_get_output_source(channel)
                           : setting.empty() ? nullptr
                                             : obs_get_source_by_name(setting.c_str());
     {

@@ -30,7 +30,8 @@ std::vector<host::Speaker> obsSpeakers(int32_t channels) {
         case 5: return {FrontLeft, FrontRight, Centre, LowFrequency, Centre};
         case 6: return {FrontLeft, FrontRight, Centre, LowFrequency, SurroundLeft, SurroundRight};
         case 8:
-            return {FrontLeft, FrontRight, Centre, LowFrequency, SurroundLeft, SurroundRight, SurroundLeft, SurroundRight};
+            return {FrontLeft,    FrontRight,    Centre,       LowFrequency,
+                    SurroundLeft, SurroundRight, SurroundLeft, SurroundRight};
         default: return host::defaultSpeakers(channels);
     }
 }
@@ -56,8 +57,8 @@ void AudioRing::reset() {
     runStart_ = 0;
 }
 
-void AudioRing::push(const float* const* planes, int32_t channels, int32_t frames, int32_t sampleRate,
-                     uint64_t stamp, uint64_t arrival, float gain) {
+void AudioRing::push(const float* const* planes, int32_t channels, int32_t frames, int32_t sampleRate, uint64_t stamp,
+                     uint64_t arrival, float gain) {
     if (frames <= 0 || channels <= 0 || sampleRate <= 0) return;
     const bool folds = channels > 2;
     if (folds && channels != foldedChannels_) {
@@ -68,7 +69,8 @@ void AudioRing::push(const float* const* planes, int32_t channels, int32_t frame
     std::lock_guard lock(mutex_);
     const bool follows = channels_ == channels && sampleRate_ == sampleRate &&
                          std::abs(signedDifference(stamp, nextStamp_)) <= kStampSlack;
-    const uint64_t sounds = runArrival_ + static_cast<uint64_t>((received_ - runStart_) * kSecond / std::max(sampleRate, 1));
+    const uint64_t sounds =
+        runArrival_ + static_cast<uint64_t>((received_ - runStart_) * kSecond / std::max(sampleRate, 1));
     if (!follows || signedDifference(arrival, sounds) > kLateLimit) {
         channels_ = channels;
         sampleRate_ = sampleRate;
@@ -116,9 +118,8 @@ void AudioRing::window(uint64_t moment, Window& out) {
         const int32_t from = c < channels_ ? c : 0;
         for (int32_t n = 0; n < host::kAnalysisWindow; ++n) {
             const int64_t index = first + n;
-            out.samples[c][n] = index >= heldFrom && index < received_
-                                    ? samples_[from][static_cast<size_t>(index % capacity_)]
-                                    : 0.0f;
+            out.samples[c][n] =
+                index >= heldFrom && index < received_ ? samples_[from][static_cast<size_t>(index % capacity_)] : 0.0f;
         }
     }
 }

@@ -64,11 +64,11 @@ private:
     int32_t capacity_;
     int32_t channels_ = 0;
     int32_t sampleRate_ = 0;
-    int64_t received_ = 0;       // samples per channel since the reset
-    int64_t runStart_ = 0;       // index of the current run's first sample
-    uint64_t runStamp_ = 0;      // its packet's stamp
-    uint64_t runArrival_ = 0;    // its moment on OBS's clock
-    uint64_t nextStamp_ = 0;     // the stamp a following packet would carry
+    int64_t received_ = 0;     // samples per channel since the reset
+    int64_t runStart_ = 0;     // index of the current run's first sample
+    uint64_t runStamp_ = 0;    // its packet's stamp
+    uint64_t runArrival_ = 0;  // its moment on OBS's clock
+    uint64_t nextStamp_ = 0;   // the stamp a following packet would carry
     // The downmix of the last packet of more than two channels: pushes only.
     int32_t foldedChannels_ = 0;
     std::vector<host::StereoWeights> fold_;

@@ -27,7 +27,8 @@ void applyColours(FireSource& source, const ColourChoice& colours) {
     const char* name = obs_source_get_name(source.self);
     if (!loaded.why.empty()) blog(LOG_WARNING, "[brandolis] source '%s': %s", name, loaded.why.c_str());
     for (const std::string& correction : loaded.corrections)
-        blog(LOG_WARNING, "[brandolis] source '%s': %s", name, host::correctionWarning(colours.file, correction).c_str());
+        blog(LOG_WARNING, "[brandolis] source '%s': %s", name,
+             host::correctionWarning(colours.file, correction).c_str());
 }
 
 // Under fireMutex: the module the configuration asks for, loaded anew when
@@ -125,7 +126,8 @@ void tick(void* data, float) {
     host::Levels second{};
     if (source.window.channels > 0) {
         source.analyser.windowLevels(
-            2, [&](int32_t channel, float* out) {
+            2,
+            [&](int32_t channel, float* out) {
                 std::copy(source.window.samples[channel], source.window.samples[channel] + host::kAnalysisWindow, out);
             },
             first, second);
@@ -149,9 +151,9 @@ void render(void* data, gs_effect_t*) {
             if (source.texture == nullptr || source.textureArea.width != source.shownArea.width ||
                 source.textureArea.height != source.shownArea.height) {
                 if (source.texture != nullptr) gs_texture_destroy(source.texture);
-                source.texture = gs_texture_create(static_cast<uint32_t>(source.shownArea.width),
-                                                   static_cast<uint32_t>(source.shownArea.height), GS_BGRA, 1,
-                                                   nullptr, GS_DYNAMIC);
+                source.texture =
+                    gs_texture_create(static_cast<uint32_t>(source.shownArea.width),
+                                      static_cast<uint32_t>(source.shownArea.height), GS_BGRA, 1, nullptr, GS_DYNAMIC);
                 source.textureArea = source.shownArea;
             }
             if (source.texture != nullptr)

@@ -35,7 +35,7 @@ inline constexpr const char* kSourceId = "brandolis_fire";
 struct ChannelChoice {
     const char* setting;  // the value of the audio_source setting
     uint32_t channel;
-    const char* text;  // the entry's locale key
+    const char* text;    // the entry's locale key
     const char* logged;  // what OBS's log calls it
 };
 inline constexpr ChannelChoice kChannelChoices[] = {

@@ -7,7 +7,9 @@
 OBS_DECLARE_MODULE()
 OBS_MODULE_USE_DEFAULT_LOCALE("brandolis-obs", "en-US")
 
-MODULE_EXPORT const char* obs_module_description(void) { return "An audio-reactive fire drawn by the Brandolis module"; }
+MODULE_EXPORT const char* obs_module_description(void) {
+    return "An audio-reactive fire drawn by the Brandolis module";
+}
 
 bool obs_module_load(void) {
     static const obs_source_info info = brandolis::obs::fireSourceInfo();

@@ -6,9 +6,7 @@
 
 namespace brandolis::obs {
 
-SourceFire::SourceFire(const std::string& path) : module_(host::loadPrivateModule(path)) {
-    applyColours({});
-}
+SourceFire::SourceFire(const std::string& path) : module_(host::loadPrivateModule(path)) { applyColours({}); }
 
 host::CopyLoad SourceFire::applyColours(const ColourChoice& choice) {
     if (choice.kind != ColourChoice::Kind::File) {

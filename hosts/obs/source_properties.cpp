@@ -77,7 +77,8 @@ SourceConfig configFrom(obs_data_t* settings) {
     SourceConfig config;
     config.audioSource = obs_data_get_string(settings, "audio_source");
     config.modulePath = obs_data_get_string(settings, "module_path");
-    config.picture.width = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "width"), 1, host::kMaxSide));
+    config.picture.width =
+        static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "width"), 1, host::kMaxSide));
     config.picture.height =
         static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "height"), 1, host::kMaxSide));
     config.scale = static_cast<int32_t>(std::clamp<long long>(obs_data_get_int(settings, "scale"), 0, host::kMaxScale));
@@ -151,8 +152,8 @@ obs_properties_t* sourceProperties(void* data) {
                             "Settings (*.ini);;All files (*)", nullptr);
     obs_property_t* transparent = obs_properties_add_bool(props, "transparent", obs_module_text("Transparent"));
     obs_property_set_modified_callback(transparent, transparentChanged);
-    obs_property_t* flames =
-        obs_properties_add_list(props, "flames", obs_module_text("Flames"), OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    obs_property_t* flames = obs_properties_add_list(props, "flames", obs_module_text("Flames"), OBS_COMBO_TYPE_LIST,
+                                                     OBS_COMBO_FORMAT_STRING);
     obs_property_list_add_string(flames, obs_module_text("FlamesGlow"), kGlow);
     obs_property_list_add_string(flames, obs_module_text("FlamesSolid"), kSolid);
     obs_properties_add_path(props, "module_path", obs_module_text("ModulePath"), OBS_PATH_FILE,

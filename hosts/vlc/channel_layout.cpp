@@ -15,7 +15,7 @@ std::vector<host::Speaker> speakersOf(uint32_t physicalChannels) {
     // VLC's own order of interleaved channels; the middle (side) and rear
     // channels are both surrounds to the downmix.
     static constexpr Channel kOrder[] = {
-        {AOUT_CHAN_LEFT, Speaker::FrontLeft},         {AOUT_CHAN_RIGHT, Speaker::FrontRight},
+        {AOUT_CHAN_LEFT, Speaker::FrontLeft},          {AOUT_CHAN_RIGHT, Speaker::FrontRight},
         {AOUT_CHAN_MIDDLELEFT, Speaker::SurroundLeft}, {AOUT_CHAN_MIDDLERIGHT, Speaker::SurroundRight},
         {AOUT_CHAN_REARLEFT, Speaker::SurroundLeft},   {AOUT_CHAN_REARRIGHT, Speaker::SurroundRight},
         {AOUT_CHAN_REARCENTER, Speaker::Centre},       {AOUT_CHAN_CENTER, Speaker::Centre},

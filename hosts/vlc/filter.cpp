@@ -29,7 +29,7 @@ struct filter_sys_t {
     int32_t height = 0;
     int32_t scale = 1;
     int32_t rate = 0;
-    int32_t channels = 0;  // as VLC hands them over
+    int32_t channels = 0;                                 // as VLC hands them over
     std::vector<brandolis::host::StereoWeights> weights;  // when more than two
 
     std::unique_ptr<brandolis::vlc::PictureFire> fire;
@@ -240,9 +240,8 @@ int openFilter(vlc_object_t* object) {
     std::vector<host::StereoWeights> weights;
     if (channels > 2) {
         const std::vector<host::Speaker> speakers = speakersOf(in.i_physical_channels);
-        weights = host::stereoWeights(static_cast<int32_t>(speakers.size()) == channels
-                                          ? speakers
-                                          : host::defaultSpeakers(channels));
+        weights = host::stereoWeights(
+            static_cast<int32_t>(speakers.size()) == channels ? speakers : host::defaultSpeakers(channels));
     }
 
     std::string modulePath = inheritString(object, BRANDOLIS_OPTION("module"));
@@ -266,7 +265,8 @@ int openFilter(vlc_object_t* object) {
     const int32_t fps = static_cast<int32_t>(var_InheritInteger(object, BRANDOLIS_OPTION("fps")));
     int32_t scale = static_cast<int32_t>(var_InheritInteger(object, BRANDOLIS_OPTION("scale")));
     if (width < 1 || height < 1 || width > host::kMaxSide || height > host::kMaxSide ||
-        int64_t{width} * height > host::kMaxPixels || fps < 1 || fps > kMaxFps || scale < 0 || scale > host::kMaxScale) {
+        int64_t{width} * height > host::kMaxPixels || fps < 1 || fps > kMaxFps || scale < 0 ||
+        scale > host::kMaxScale) {
         msg_Err(filter, "a fire of %dx%d at %d fps and scale %d is out of range", width, height, fps, scale);
         return VLC_EGENERIC;
     }

@@ -9,12 +9,12 @@
 #define VLC_MODULE_LICENSE "Licensed under the terms of the MIT License."
 #define VLC_MODULE_COPYRIGHT "Copyright (C) the Brandolis developers"
 
-#include <vlc_common.h>
-#include <vlc_plugin.h>
 #include <vlc_aout.h>
 #include <vlc_block.h>
+#include <vlc_common.h>
 #include <vlc_filter.h>
 #include <vlc_picture.h>
+#include <vlc_plugin.h>
 #include <vlc_vout.h>
 
 // VLC's own tree defines these in its config.h: N_ marks a text for

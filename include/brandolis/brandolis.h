@@ -44,7 +44,7 @@ extern "C" {
 
 /* Reseeds the calling thread's random source to 1, so its next draws repeat
  * the sequence that follows load. Changes nothing else. Returns 1. */
-typedef int32_t(BRANDOLIS_CALL *BrandolisStart)(void);
+typedef int32_t(BRANDOLIS_CALL* BrandolisStart)(void);
 
 /* Advances the fire by one frame and writes it into the host's pixel area.
  *
@@ -60,18 +60,17 @@ typedef int32_t(BRANDOLIS_CALL *BrandolisStart)(void);
  * whole word with bits 24-31 zero, and nothing between width and pitch. It
  * reads the area only after a pause of more than 100 ms between frames, when
  * it takes the host's picture back into the fire. Returns 1. */
-typedef int32_t(BRANDOLIS_CALL *BrandolisDrawFrame)(uint32_t *origin, int32_t width,
-                                                    int32_t height, int32_t pitch,
-                                                    const void *frameData);
+typedef int32_t(BRANDOLIS_CALL* BrandolisDrawFrame)(uint32_t* origin, int32_t width, int32_t height, int32_t pitch,
+                                                    const void* frameData);
 
 /* Does nothing and reads no argument. Returns 1. */
-typedef int32_t(BRANDOLIS_CALL *BrandolisStubEntry)(void);
+typedef int32_t(BRANDOLIS_CALL* BrandolisStubEntry)(void);
 
 /* Reads the colour settings from the profile file at fileName (section
  * "Brandolis", keys "Red(0-255)", "Green(0-255)", "Blue(0-255)"), writes "0"
  * back under any key whose value is missing or out of range, and applies them
  * from the next frame on. Returns 1, whatever the file holds. */
-typedef int32_t(BRANDOLIS_CALL *BrandolisLoadSettings)(const char *fileName);
+typedef int32_t(BRANDOLIS_CALL* BrandolisLoadSettings)(const char* fileName);
 
 /* The record QueryModule hands out. For a 32-bit host it is seven 4-byte fields,
  * 28 bytes; where pointers are wider the pointer fields take their natural
@@ -81,7 +80,7 @@ typedef struct ModuleRecord {
      * module whose number it knows. */
     uint32_t version;
     /* "Brandolis": the name a host shows for the module. */
-    const char *displayName;
+    const char* displayName;
     /* 2: the module reads both level arrays of the FrameData, so the host
      * fills both on every frame. */
     uint32_t requiredData;
@@ -92,7 +91,7 @@ typedef struct ModuleRecord {
     BrandolisLoadSettings loadSettings;
 } ModuleRecord;
 
-typedef const ModuleRecord *(BRANDOLIS_CALL *BrandolisQueryModule)(void);
+typedef const ModuleRecord*(BRANDOLIS_CALL* BrandolisQueryModule)(void);
 
 /* The name to look up in the loaded library. */
 #define BRANDOLIS_QUERY_MODULE_SYMBOL "QueryModule"

@@ -55,8 +55,8 @@ std::string temporaryName(const std::string& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const unsigned long long mix = (unsigned long long)now.tv_nsec * 2654435761ull ^
-                                   (unsigned long long)now.tv_sec ^ (++counter * 40503ull + attempt);
+    const unsigned long long mix = (unsigned long long)now.tv_nsec * 2654435761ull ^ (unsigned long long)now.tv_sec ^
+                                   (++counter * 40503ull + attempt);
     const std::string prefix = directoryPrefix(target);
     // Keep well inside the 255-byte name limit however long the name is.
     const std::string base = target.substr(prefix.size(), 64);
@@ -74,9 +74,7 @@ int createTemporary(const std::string& target, std::string& name) {
     return -1;
 }
 
-bool ownerCannotBeKept(int error) {
-    return error == EPERM || error == EINVAL || error == EOPNOTSUPP;
-}
+bool ownerCannotBeKept(int error) { return error == EPERM || error == EINVAL || error == EOPNOTSUPP; }
 
 bool fillTemporary(int fd, std::string_view bytes, const FileOwnership* ownership) {
     if (ownership != nullptr) {

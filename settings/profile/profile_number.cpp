@@ -34,8 +34,8 @@ uint32_t basePrefix(std::basic_string_view<Unit> value) {
 // The part of a stored value that the Windows reader's buffer holds.
 template <typename Unit>
 std::basic_string_view<Unit> asBuffered(std::basic_string_view<Unit> value) {
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     if (!quoted) return value.substr(0, profileValueLimit);
     const std::basic_string_view<Unit> rest = value.substr(1);
     std::basic_string_view<Unit> kept = rest.substr(0, profileValueLimit);

@@ -13,8 +13,7 @@
 
 namespace brandolis {
 
-uint32_t profileReadInt(const char* section, const char* key, int32_t defaultValue,
-                        const char* path) {
+uint32_t profileReadInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
     if (section == nullptr || key == nullptr || path == nullptr) return uint32_t(defaultValue);
     try {
         const FileRead file = readSettingsFile(path, true);
@@ -26,8 +25,7 @@ uint32_t profileReadInt(const char* section, const char* key, int32_t defaultVal
     }
 }
 
-void profileWriteString(const char* section, const char* key, const char* text,
-                        const char* path) {
+void profileWriteString(const char* section, const char* key, const char* text, const char* path) {
     if (section == nullptr || key == nullptr || text == nullptr || path == nullptr || *path == '\0') {
         return;
     }

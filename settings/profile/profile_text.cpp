@@ -66,8 +66,7 @@ size_t find(std::basic_string_view<Unit> text, char c, size_t begin, size_t end)
 }
 
 template <typename Unit>
-ProfileLookup lookUp(std::basic_string_view<Unit> text, size_t start, std::string_view section,
-                     std::string_view key) {
+ProfileLookup lookUp(std::basic_string_view<Unit> text, size_t start, std::string_view section, std::string_view key) {
     ProfileLookup result{false, false, false, 0, 0, 0, true};
     bool inSection = false;
     for (size_t at = start; at < text.size();) {

@@ -18,11 +18,11 @@ inline bool isProfileBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\
 // Where a lookup landed in the text. Offsets count characters of the text
 // given (bytes, or UTF-16 units).
 struct ProfileLookup {
-    bool sectionFound;  // a header of the section exists
-    bool keyFound;      // the key exists in the section's first occurrence
-    bool equalsFound;   // the key's line has an '='; without one its value is empty
-    size_t valueBegin;  // the key's value as it counts: [valueBegin, valueEnd); for a
-    size_t valueEnd;    // line without '=', both are the end of the key's name
+    bool sectionFound;      // a header of the section exists
+    bool keyFound;          // the key exists in the section's first occurrence
+    bool equalsFound;       // the key's line has an '='; without one its value is empty
+    size_t valueBegin;      // the key's value as it counts: [valueBegin, valueEnd); for a
+    size_t valueEnd;        // line without '=', both are the end of the key's name
     size_t insertAt;        // start of the line after the section's last key line (or its header)
     bool insertAfterBreak;  // false when that line is the last one and has no line end
 };

@@ -6,13 +6,11 @@
 
 namespace brandolis {
 
-uint32_t profileReadInt(const char* section, const char* key, int32_t defaultValue,
-                        const char* path) {
+uint32_t profileReadInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
     return uint32_t(GetPrivateProfileIntA(section, key, defaultValue, path));
 }
 
-void profileWriteString(const char* section, const char* key, const char* text,
-                        const char* path) {
+void profileWriteString(const char* section, const char* key, const char* text, const char* path) {
     // A failed write is not noticed: the next load finds the bad value again.
     WritePrivateProfileStringA(section, key, text, path);
 }

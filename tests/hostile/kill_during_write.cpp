@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     const int trials = argc > 2 ? std::atoi(argv[2]) : 200;
     const unsigned seed = argc > 3 ? unsigned(std::strtoul(argv[3], nullptr, 10)) : unsigned(time(nullptr));
     void* handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    auto query = handle ? reinterpret_cast<BrandolisQueryModule>(dlsym(handle, BRANDOLIS_QUERY_MODULE_SYMBOL)) : nullptr;
+    auto query =
+        handle ? reinterpret_cast<BrandolisQueryModule>(dlsym(handle, BRANDOLIS_QUERY_MODULE_SYMBOL)) : nullptr;
     if (query == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
         return 2;
@@ -138,10 +139,11 @@ int main(int argc, char** argv) {
     removeOthers(dir, "");
     rmdir(dir.c_str());
 
-    std::printf("%d kills at random moments within %lld us (seed %u): the file was the original %d times, "
-                "with 1, 2 and 3 corrections %d, %d and %d times, broken %d times; %d loads ended before "
-                "their kill; %d temporary files were left by killed writes\n",
-                trials, (long long)window.count(), seed, states[0], states[1], states[2], states[3], broken, finished,
-                leftovers);
+    std::printf(
+        "%d kills at random moments within %lld us (seed %u): the file was the original %d times, "
+        "with 1, 2 and 3 corrections %d, %d and %d times, broken %d times; %d loads ended before "
+        "their kill; %d temporary files were left by killed writes\n",
+        trials, (long long)window.count(), seed, states[0], states[1], states[2], states[3], broken, finished,
+        leftovers);
     return broken == 0 ? 0 : 1;
 }

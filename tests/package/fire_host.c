@@ -13,13 +13,13 @@
 enum { WIDTH = 61, HEIGHT = 40, PITCH = 64 };
 #define PADDING 0xA5A5A5A5u
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     static uint32_t area[HEIGHT * PITCH];
     static unsigned char frameData[BRANDOLIS_FRAME_DATA_MIN_SIZE];
     char path[4096];
-    void *library;
+    void* library;
     BrandolisQueryModule query;
-    const ModuleRecord *record;
+    const ModuleRecord* record;
     int frame, row, column;
     long lit = 0;
 
@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     /* ISO C has no conversion from an object pointer to a function pointer. */
-    *(void **)&query = dlsym(library, BRANDOLIS_QUERY_MODULE_SYMBOL);
+    *(void**)&query = dlsym(library, BRANDOLIS_QUERY_MODULE_SYMBOL);
     if (query == NULL || (record = query()) == NULL || record->version != 0 || record->drawFrame == NULL) {
         fprintf(stderr, "%s has no usable %s\n", path, BRANDOLIS_QUERY_MODULE_SYMBOL);
         return 1;

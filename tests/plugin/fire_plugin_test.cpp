@@ -27,7 +27,8 @@ TEST(PluginFire, FirstFrameAfterLoadIsTheWorkedExample) {
     const auto data = levels(0);
     EXPECT_EQ(m->drawFrame(area.data(), 16, 4, 16, data.data()), 1);
     for (int32_t r = 0; r < 4; ++r)
-        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(area[size_t(r * 16 + x)], firstFrame16x4Red[r][x] << 16) << r << "," << x;
+        for (int32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(area[size_t(r * 16 + x)], firstFrame16x4Red[r][x] << 16) << r << "," << x;
 }
 
 // Loads settings 0, 0, 0 from a file, as a host would: everything cools from then on.

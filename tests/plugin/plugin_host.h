@@ -34,7 +34,8 @@ inline const ModuleRecord* loadPlugin() {
 // is that of a module just loaded, whatever other tests did to theirs.
 inline const ModuleRecord* loadFreshPlugin() {
     static int copies = 0;
-    const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() /
         ("brandolis-test-" + std::to_string(getpid()) + "-" + std::to_string(++copies) + ".so");
     std::filesystem::copy_file(BRANDOLIS_PLUGIN_PATH, copy, std::filesystem::copy_options::overwrite_existing);
     void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);

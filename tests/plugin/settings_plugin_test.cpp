@@ -24,7 +24,8 @@ TEST(PluginSettings, LoadSettingsCorrectsTheHostsFile) {
     std::string dir = (std::filesystem::temp_directory_path() / "brandolis-plugin-XXXXXX").string();
     ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string file = dir + "/brandolis.ini";
-    std::ofstream(file, std::ios::binary) << "; the host's settings\r\n[Brandolis]\r\nRed(0-255)=300\r\nBlue(0-255)=40\r\n";
+    std::ofstream(file, std::ios::binary)
+        << "; the host's settings\r\n[Brandolis]\r\nRed(0-255)=300\r\nBlue(0-255)=40\r\n";
 
     EXPECT_EQ(record->loadSettings(file.c_str()), 1);
     EXPECT_EQ(readWhole(file),

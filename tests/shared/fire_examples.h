@@ -24,8 +24,8 @@ struct KnownRed {
     uint32_t red;
 };
 inline const std::vector<KnownRed> firstFrame16x4CooledRed = {
-    {3, 3, 32}, {3, 4, 32}, {3, 5, 32}, {3, 6, 32}, {3, 7, 32},
-    {2, 3, 3},  {2, 4, 8},  {2, 5, 45}, {2, 6, 11}, {2, 7, 11}, {2, 8, 8}, {2, 9, 3},
+    {3, 3, 32}, {3, 4, 32}, {3, 5, 32}, {3, 6, 32}, {3, 7, 32}, {2, 3, 3},
+    {2, 4, 8},  {2, 5, 45}, {2, 6, 11}, {2, 7, 11}, {2, 8, 8},  {2, 9, 3},
 };
 
 // An 8 x 1 area, every level byte 255, settings 0, 0, 0 loaded, FireRandom at 1

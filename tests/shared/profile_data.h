@@ -28,13 +28,20 @@ inline std::string printableBytes(const std::string& text) {
     std::string out;
     for (const unsigned char c : text) {
         char escaped[8];
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c < 0x20 || c >= 0x7F) out += (std::snprintf(escaped, sizeof escaped, "\\x%02X", c), escaped);
-        else out += char(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c < 0x20 || c >= 0x7F)
+            out += (std::snprintf(escaped, sizeof escaped, "\\x%02X", c), escaped);
+        else
+            out += char(c);
     }
     return out;
 }
@@ -116,7 +123,7 @@ inline constexpr int32_t readerTableDefault = 999;
 
 struct ReaderCase {
     int line;
-    uint32_t expected;                     // what our reader returns
+    uint32_t expected;                      // what our reader returns
     std::optional<uint32_t> platformValue;  // what the Windows reader returns, where it differs
     std::string key;
     std::string text;

@@ -98,9 +98,9 @@ inline void everyByte(Builder& b) {
 inline void numberForms(Builder& b) {
     const char* signs[] = {"", "+", "-", "--", "+-", "-+", " -", "- "};
     const char* prefixes[] = {"", "0x", "0X", "0o", "0O", "0b", "0B", "0", "00", "x", "0d", "0x0x"};
-    const char* digits[] = {"", "0", "1", "7", "9", "10", "17", "42", "101", "777", "1F", "ff", "Z", "8",
-                            "255", "256", "2147483647", "2147483648", "4294967295", "4294967296",
-                            "99999999999", "1.5", "1e3"};
+    const char* digits[] = {"",           "0",          "1",          "7",          "9",           "10",  "17",  "42",
+                            "101",        "777",        "1F",         "ff",         "Z",           "8",   "255", "256",
+                            "2147483647", "2147483648", "4294967295", "4294967296", "99999999999", "1.5", "1e3"};
     const char* quotes[][2] = {{"", ""}, {"\"", "\""}, {"'", "'"}, {"\"", ""}, {"", "\""}, {"\"", "'"}};
     for (const auto& quote : quotes) {
         for (const char* sign : signs) {
@@ -154,8 +154,8 @@ inline void lineEnds(Builder& b) {
             b.add("line ends", body);
             b.add("line ends", std::string("[Other]") + first + "Red(0-255)=1" + second + "[Brandolis]" + first +
                                    "Red(0-255)=42" + second);
-            b.add("line ends", std::string("[Brandolis]") + first + "Green(0-255)=1" + second + "Red(0-255)=42" +
-                                   first);
+            b.add("line ends",
+                  std::string("[Brandolis]") + first + "Green(0-255)=1" + second + "Red(0-255)=42" + first);
             b.add("line ends", std::string("[Brandolis]") + first + "Red(0-255)" + second + "Red(0-255)=42");
         }
     }
@@ -174,7 +174,8 @@ inline void byteOrderMarks(Builder& b) {
         "[Brandolis\nRed(0-255)=42\n",
         "[Brandolis]]\nRed(0-255)=42\n",
         withNul("[Brandolis]\nRed(0-255)=4@2\n"),
-        "[Brandolis]\nRed(0-255)=\xA0" "42\n",
+        "[Brandolis]\nRed(0-255)=\xA0"
+        "42\n",
         "[Brandolis]\nRed(0-255)=" + std::string(40, '0') + "42\n",
         "; note\n[Brandolis]\nRed(0-255)=42",
         "",
@@ -193,8 +194,8 @@ inline void byteOrderMarks(Builder& b) {
         b.add("utf-16 be", "\xFE\xFF" + body);
     }
     // Code units beyond one byte next to the number.
-    const char16_t units[] = {0x0100, 0x0130, 0x00A0, 0x2000, 0x3000, 0xFEFF, 0xFF11, 0x0660, 0xD800, 0x000B, 0x001A, 0x0000,
-                             0x0131, 0x017F, 0x212A, 0x0069, 0x0053};
+    const char16_t units[] = {0x0100, 0x0130, 0x00A0, 0x2000, 0x3000, 0xFEFF, 0xFF11, 0x0660, 0xD800,
+                              0x000B, 0x001A, 0x0000, 0x0131, 0x017F, 0x212A, 0x0069, 0x0053};
     for (const char16_t unit : units) {
         for (int place = 0; place < 4; ++place) {
             std::string le = utf16("[Brandolis]\nRed(0-255)=", false);
@@ -216,40 +217,71 @@ inline void byteOrderMarks(Builder& b) {
 // Comments, headers, key lines without '=', repetitions, NUL bytes.
 inline void structure(Builder& b) {
     const char* texts[] = {
-        ";[Brandolis]\nRed(0-255)=42\n", "#[Brandolis]\nRed(0-255)=42\n",
-        "[Brandolis]\n;Red(0-255)=42\n", "[Brandolis]\n#Red(0-255)=42\n", "[Brandolis]\n #Red(0-255)=42\n",
-        "[Brandolis]\n ;Red(0-255)=42\n", "[Brandolis]\nRed(0-255)=42;5\n", "[Brandolis]\nRed(0-255)=42#5\n",
-        "[Brandolis] ;note\nRed(0-255)=42\n", "[Brandolis]\n;\nRed(0-255)=42\n",
-        "#\n[Brandolis]\nRed(0-255)=42\n", "[Brandolis]\nRed(0-255);x=42\n", "[Brandolis]\nRed(0-255)#=42\n",
+        ";[Brandolis]\nRed(0-255)=42\n",   "#[Brandolis]\nRed(0-255)=42\n",   "[Brandolis]\n;Red(0-255)=42\n",
+        "[Brandolis]\n#Red(0-255)=42\n",   "[Brandolis]\n #Red(0-255)=42\n",  "[Brandolis]\n ;Red(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)=42;5\n",  "[Brandolis]\nRed(0-255)=42#5\n",  "[Brandolis] ;note\nRed(0-255)=42\n",
+        "[Brandolis]\n;\nRed(0-255)=42\n", "#\n[Brandolis]\nRed(0-255)=42\n", "[Brandolis]\nRed(0-255);x=42\n",
+        "[Brandolis]\nRed(0-255)#=42\n",
     };
     for (const char* t : texts) b.add("comments", t);
 
     const char* headers[] = {
-        "[Brandolis\nRed(0-255)=42\n", "[Brandolis\n[Brandolis]\nRed(0-255)=42\n",
-        "[Other]\n[Brandolis\nRed(0-255)=42\n", "[Brandolis]]\nRed(0-255)=42\n", "[Brandolis]x]\nRed(0-255)=42\n",
-        "[Brandolis]x\nRed(0-255)=42\n", "[Brandolis] x\nRed(0-255)=42\n", "[[Brandolis]\nRed(0-255)=42\n",
-        "[[Brandolis]]\nRed(0-255)=42\n", "[Bran]dolis]\nRed(0-255)=42\n", "[Brandolis] ]\nRed(0-255)=42\n",
-        "[ Brandolis ]\nRed(0-255)=42\n", "[]\nRed(0-255)=42\n[Brandolis]\nRed(0-255)=7\n", "[\nRed(0-255)=42\n",
-        "x[Brandolis]\nRed(0-255)=42\n", "[Brandolis]=1\nRed(0-255)=42\n", "Red(0-255)=42\n",
-        "Red(0-255)=1\n[Brandolis]\nRed(0-255)=42\n", "[Brandolis]\n[Brandolis\nRed(0-255)=42\n",
-        "[Brandolis]\n[Other\nRed(0-255)=42\n", "[Brandolis]\n[Other]x]\nRed(0-255)=42\n",
-        "[Brandolis]\n[Other\n]\nRed(0-255)=42\n", "[Brandolis]\n]\nRed(0-255)=42\n", "[Brandolis]\n[\nRed(0-255)=42\n",
-        "[Brandolis]\n[]\nRed(0-255)=42\n", "[Bran\ndolis]\nRed(0-255)=42\n", "[Brandolis]\n[Red(0-255)=3]\nRed(0-255)=42\n",
-        "[Brandolis]\n[Red(0-255)=3\nRed(0-255)=42\n", "[Brandolis]\n Red(0-255)=42\n[Brandolis]]\n",
+        "[Brandolis\nRed(0-255)=42\n",
+        "[Brandolis\n[Brandolis]\nRed(0-255)=42\n",
+        "[Other]\n[Brandolis\nRed(0-255)=42\n",
+        "[Brandolis]]\nRed(0-255)=42\n",
+        "[Brandolis]x]\nRed(0-255)=42\n",
+        "[Brandolis]x\nRed(0-255)=42\n",
+        "[Brandolis] x\nRed(0-255)=42\n",
+        "[[Brandolis]\nRed(0-255)=42\n",
+        "[[Brandolis]]\nRed(0-255)=42\n",
+        "[Bran]dolis]\nRed(0-255)=42\n",
+        "[Brandolis] ]\nRed(0-255)=42\n",
+        "[ Brandolis ]\nRed(0-255)=42\n",
+        "[]\nRed(0-255)=42\n[Brandolis]\nRed(0-255)=7\n",
+        "[\nRed(0-255)=42\n",
+        "x[Brandolis]\nRed(0-255)=42\n",
+        "[Brandolis]=1\nRed(0-255)=42\n",
+        "Red(0-255)=42\n",
+        "Red(0-255)=1\n[Brandolis]\nRed(0-255)=42\n",
+        "[Brandolis]\n[Brandolis\nRed(0-255)=42\n",
+        "[Brandolis]\n[Other\nRed(0-255)=42\n",
+        "[Brandolis]\n[Other]x]\nRed(0-255)=42\n",
+        "[Brandolis]\n[Other\n]\nRed(0-255)=42\n",
+        "[Brandolis]\n]\nRed(0-255)=42\n",
+        "[Brandolis]\n[\nRed(0-255)=42\n",
+        "[Brandolis]\n[]\nRed(0-255)=42\n",
+        "[Bran\ndolis]\nRed(0-255)=42\n",
+        "[Brandolis]\n[Red(0-255)=3]\nRed(0-255)=42\n",
+        "[Brandolis]\n[Red(0-255)=3\nRed(0-255)=42\n",
+        "[Brandolis]\n Red(0-255)=42\n[Brandolis]]\n",
     };
     for (const char* t : headers) b.add("headers", t);
 
     const char* keyLines[] = {
-        "[Brandolis]\nRed(0-255)\n", "[Brandolis]\nRed(0-255)\nRed(0-255)=42\n", "[Brandolis]\nRed(0-255) \nRed(0-255)=42\n",
-        "[Brandolis]\nred(0-255)\nRed(0-255)=42\n", "[Brandolis]\nRed(0-255)x\nRed(0-255)=42\n",
-        "[Brandolis]\nRed\nRed(0-255)=42\n", "[Brandolis]\n=42\nRed(0-255)=42\n", "[Brandolis]\n=\nRed(0-255)=42\n",
-        "[Brandolis]\nRed(0-255)=42=5\n", "[Brandolis]\nRed(0-255)==42\n", "[Brandolis]\nRed(0-255) = = 42\n",
-        "[Brandolis]\nRed(0-255)=\nRed(0-255)=42\n", "[Brandolis]\nRed(0-255)=\"\"\nRed(0-255)=42\n",
-        "[Brandolis]\nRed(0-255)= \nRed(0-255)=42\n", "[Brandolis]\nRed(0-255)\n[Brandolis]\nRed(0-255)=42\n",
-        "[Brandolis]\nRed(0-255)=1\n[Brandolis]\nRed(0-255)=42\n", "[Brandolis]\nGreen(0-255)=1\n[Brandolis]\nRed(0-255)=42\n",
-        "[Brandolis]\n[Brandolis]\nRed(0-255)=42\n", "[brandolis]\n[BRANDOLIS]\nRED(0-255)=42\n",
-        "[Brandolis]\nRed(0-255)=42\nRed(0-255)=5\n", "[Brandolis]\nRED(0-255)=5\nRed(0-255)=42\n",
-        "[Other]\n[Brandolis]\n[Other]\nRed(0-255)=42\n", "[Brandolis]\n\n\n\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)\n",
+        "[Brandolis]\nRed(0-255)\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255) \nRed(0-255)=42\n",
+        "[Brandolis]\nred(0-255)\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)x\nRed(0-255)=42\n",
+        "[Brandolis]\nRed\nRed(0-255)=42\n",
+        "[Brandolis]\n=42\nRed(0-255)=42\n",
+        "[Brandolis]\n=\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)=42=5\n",
+        "[Brandolis]\nRed(0-255)==42\n",
+        "[Brandolis]\nRed(0-255) = = 42\n",
+        "[Brandolis]\nRed(0-255)=\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)=\"\"\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)= \nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)\n[Brandolis]\nRed(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)=1\n[Brandolis]\nRed(0-255)=42\n",
+        "[Brandolis]\nGreen(0-255)=1\n[Brandolis]\nRed(0-255)=42\n",
+        "[Brandolis]\n[Brandolis]\nRed(0-255)=42\n",
+        "[brandolis]\n[BRANDOLIS]\nRED(0-255)=42\n",
+        "[Brandolis]\nRed(0-255)=42\nRed(0-255)=5\n",
+        "[Brandolis]\nRED(0-255)=5\nRed(0-255)=42\n",
+        "[Other]\n[Brandolis]\n[Other]\nRed(0-255)=42\n",
+        "[Brandolis]\n\n\n\nRed(0-255)=42\n",
     };
     for (const char* t : keyLines) b.add("key lines and repeats", t);
 
@@ -279,11 +311,30 @@ inline void structure(Builder& b) {
 
 // Files put together at random from the pieces above.
 inline void mixed(Builder& b) {
-    const char* lines[] = {"[Brandolis]", "[brandolis]", "[Other]", "[Brandolis", "[Brandolis]]", " [ Brandolis ] x",
-                           "Red(0-255)=42", "Red(0-255)=\" 33 \"", "red(0-255) = 0x1F", "Red(0-255)", "Red(0-255)=",
-                           "Red(0-255)='7'", "Red(0-255)=-3", "Green(0-255)=5", ";Red(0-255)=9", "#x", "",
-                           "Red(0-255)=0b101", "Red(0-255)=\"\"", "=", "\v\fRed(0-255)\x1A=\x1A" "12",
-                           "Red(0-255)=0012345678901234567890123456789", "Red(0-255)=\"\t+8\""};
+    const char* lines[] = {"[Brandolis]",
+                           "[brandolis]",
+                           "[Other]",
+                           "[Brandolis",
+                           "[Brandolis]]",
+                           " [ Brandolis ] x",
+                           "Red(0-255)=42",
+                           "Red(0-255)=\" 33 \"",
+                           "red(0-255) = 0x1F",
+                           "Red(0-255)",
+                           "Red(0-255)=",
+                           "Red(0-255)='7'",
+                           "Red(0-255)=-3",
+                           "Green(0-255)=5",
+                           ";Red(0-255)=9",
+                           "#x",
+                           "",
+                           "Red(0-255)=0b101",
+                           "Red(0-255)=\"\"",
+                           "=",
+                           "\v\fRed(0-255)\x1A=\x1A"
+                           "12",
+                           "Red(0-255)=0012345678901234567890123456789",
+                           "Red(0-255)=\"\t+8\""};
     const char* ends[] = {"\n", "\r\n", "\r", ""};
     Random random{0x2545F491u};
     for (int n = 0; n < 1500; ++n) {

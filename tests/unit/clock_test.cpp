@@ -37,7 +37,7 @@ TEST(Clock, ElapsedIsModulo2To32) {
     const ElapsedCase cases[] = {
         {{10, 0}, {10, 100}, 100},
         {{10, 950}, {11, 51}, 101},
-        {{10, 500}, {10, 499}, 0xFFFFFFFFu},                // set back by 1 ms
+        {{10, 500}, {10, 499}, 0xFFFFFFFFu},  // set back by 1 ms
         {{1700000000, 0}, {1699999999, 0}, 0xFFFFFFFFu - 999},
         // seconds * 1000 overflows 32 bits; the difference still comes out right
         {{2147483647, 999}, {int32_t(0x80000000u), 0}, 1},

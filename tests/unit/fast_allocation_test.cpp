@@ -105,9 +105,7 @@ TEST_P(FramesAllocateNothing, AcrossGapsReloadsColourAndPathChanges) {
     EXPECT_EQ(CellRequests::sizes.size(), 2 + moves);
 }
 
-std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {
-    return propagationPathName(info.param);
-}
+std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) { return propagationPathName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FramesAllocateNothing, ::testing::ValuesIn(allPropagationPaths), pathName);
 

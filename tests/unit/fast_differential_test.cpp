@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "fire/propagation/propagation.h"
 #include "colours_for.h"
+#include "fire/propagation/propagation.h"
 #include "module_fixture.h"
 
 namespace brandolis::testing {
 namespace {
 
 struct FrameStep {
-    int size;             // which of the scenario's two sizes
-    uint32_t pauseMs;     // before the frame
-    int repaint;          // the host draws into its area before the frame: 0 not, 1 noise, 2 flat colour,
-                          // 3 noise in bands of rows, each band with its own channels
+    int size;               // which of the scenario's two sizes
+    uint32_t pauseMs;       // before the frame
+    int repaint;            // the host draws into its area before the frame: 0 not, 1 noise, 2 flat colour,
+                            // 3 noise in bands of rows, each band with its own channels
     uint8_t first, second;  // the level bytes
     ColourSettings colours;
 };
@@ -44,10 +44,14 @@ std::string describe(const Scenario& s) {
     for (const Size& z : s.sizes) out << z.width << "x" << z.height << " pitch " << z.pitch << "; ";
     out << s.frames.size() << " frames:";
     for (const FrameStep& f : s.frames) {
-        out << " [size " << f.size << ", " << f.pauseMs << " ms" << (f.repaint == 1 ? ", noise" : f.repaint == 2 ? ", flat" : f.repaint == 3 ? ", bands" : "") << ", levels "
-            << int(f.first) << "/" << int(f.second) << ", colours custom " << f.colours.customColour << " seed "
-            << std::hex << f.colours.seedColour << std::dec << " dominant " << f.colours.dominantChannel << " peak "
-            << f.colours.channelPeak << "]";
+        out << " [size " << f.size << ", " << f.pauseMs << " ms"
+            << (f.repaint == 1   ? ", noise"
+                : f.repaint == 2 ? ", flat"
+                : f.repaint == 3 ? ", bands"
+                                 : "")
+            << ", levels " << int(f.first) << "/" << int(f.second) << ", colours custom " << f.colours.customColour
+            << " seed " << std::hex << f.colours.seedColour << std::dec << " dominant " << f.colours.dominantChannel
+            << " peak " << f.colours.channelPeak << "]";
     }
     return out.str();
 }
@@ -74,8 +78,8 @@ public:
         for (int i = 0; i < frames; ++i) {
             if (chance(15)) colours = anyColours();
             const uint32_t pauses[] = {20, 20, 20, 150, 100, 101, 5000};
-            s.frames.push_back({chance(15) ? 1 : 0, pauses[below(7)], int(below(4)), uint8_t(rng_()), uint8_t(rng_()),
-                                colours});
+            s.frames.push_back(
+                {chance(15) ? 1 : 0, pauses[below(7)], int(below(4)), uint8_t(rng_()), uint8_t(rng_()), colours});
         }
         return s;
     }
@@ -96,9 +100,12 @@ private:
         const int32_t height = int32_t(below(uint32_t(tallest) + 1));
         int32_t pitch = width;
         const uint32_t kind = below(100);
-        if (kind < 25) pitch = width + int32_t(below(7)) + 1;
-        else if (kind < 50) pitch = -(width + int32_t(below(4)));
-        else if (kind < 55) pitch = int32_t(below(uint32_t(width))) * (chance(50) ? 1 : -1);  // rows overlap
+        if (kind < 25)
+            pitch = width + int32_t(below(7)) + 1;
+        else if (kind < 50)
+            pitch = -(width + int32_t(below(4)));
+        else if (kind < 55)
+            pitch = int32_t(below(uint32_t(width))) * (chance(50) ? 1 : -1);  // rows overlap
         return {width, height, pitch};
     }
 
@@ -143,8 +150,9 @@ std::vector<Snapshot> play(const Scenario& s, PropagationPath path) {
             int32_t bandColumns = 0;
             for (int32_t r = area.height - 1; r >= 0; --r) {
                 if (pictures() % 8 == 0) {
-                    bandMask = uint32_t(pictures()) & (0xFF000000u | (0x00FF0000u * (pictures() % 2)) |
-                                                       (0x0000FF00u * (pictures() % 2)) | (0x000000FFu * (pictures() % 2)));
+                    bandMask =
+                        uint32_t(pictures()) & (0xFF000000u | (0x00FF0000u * (pictures() % 2)) |
+                                                (0x0000FF00u * (pictures() % 2)) | (0x000000FFu * (pictures() % 2)));
                     bandColumns = int32_t(pictures() % 4);
                 }
                 for (int32_t x = 0; x < area.width; ++x) {
@@ -216,8 +224,8 @@ TEST_P(FastPathMatchesReference, OnRandomScenes) {
             if (difference.empty()) difference = firstDifference(want[f].cells, got[f].cells, "FireBuffer");
             if (difference.empty() && want[f].random != got[f].random) difference = "FireRandom state";
             ASSERT_TRUE(difference.empty())
-                << propagationPathName(path) << " differs after frame " << f + 1 << ", " << difference
-                << "\n  scene " << n << ": " << describe(s) << "\n  replay with BRANDOLIS_DIFF_SEED=" << seed;
+                << propagationPathName(path) << " differs after frame " << f + 1 << ", " << difference << "\n  scene "
+                << n << ": " << describe(s) << "\n  replay with BRANDOLIS_DIFF_SEED=" << seed;
         }
     }
 }
@@ -275,8 +283,10 @@ TEST_P(FastPathMatchesReference, InStrips) {
     Generator generate(11);
     // 0: the strips frames take.
     for (int32_t strip : {32, 96, 0}) {
-        if (strip == 0) resetStripColumnsForTesting();
-        else setStripColumnsForTesting(strip);
+        if (strip == 0)
+            resetStripColumnsForTesting();
+        else
+            setStripColumnsForTesting(strip);
         for (int32_t width : {64, 65, 95, 96, 97, 127, 128, 191, 193, 255, 321, 641}) {
             const Scenario s = generate.scenario(width);
             const auto want = play(s, PropagationPath::reference);
@@ -284,9 +294,9 @@ TEST_P(FastPathMatchesReference, InStrips) {
             for (size_t f = 0; f < want.size(); ++f) {
                 std::string difference = firstDifference(want[f].host, got[f].host, "host");
                 if (difference.empty()) difference = firstDifference(want[f].cells, got[f].cells, "FireBuffer");
-                ASSERT_TRUE(difference.empty()) << propagationPathName(path) << " in strips of " << strip
-                                                << " differs after frame " << f + 1 << ", " << difference
-                                                << "\n  " << describe(s);
+                ASSERT_TRUE(difference.empty())
+                    << propagationPathName(path) << " in strips of " << strip << " differs after frame " << f + 1
+                    << ", " << difference << "\n  " << describe(s);
             }
         }
         for (const Size& size : {Size{2048, 1100, 2048}, Size{2047, 1100, -2051}, Size{200, 3000, 203}}) {
@@ -310,9 +320,7 @@ TEST_P(FastPathMatchesReference, InStrips) {
     resetStripColumnsForTesting();
 }
 
-std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) {
-    return propagationPathName(info.param);
-}
+std::string pathName(const ::testing::TestParamInfo<PropagationPath>& info) { return propagationPathName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastPathMatchesReference,
                          ::testing::Values(PropagationPath::plain, PropagationPath::sse2, PropagationPath::avx2,

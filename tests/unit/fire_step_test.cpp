@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "colours_for.h"
+#include "every_path_fixture.h"
 #include "fire/fire_random.h"
 #include "fire/fire_step.h"
 #include "fire/ignition.h"
 #include "fire/propagation/reference.h"
-#include "colours_for.h"
-#include "every_path_fixture.h"
 #include "fire_examples.h"
 
 namespace brandolis::testing {
@@ -20,11 +20,14 @@ namespace {
 const ColourSettings loadedZeros = coloursFor(0, 0, 0);
 
 TEST(FireStepLevels, PairsGivePeakAndBias) {
-    struct Case { uint8_t first, second; uint32_t peak; int32_t bias; };
+    struct Case {
+        uint8_t first, second;
+        uint32_t peak;
+        int32_t bias;
+    };
     const Case cases[] = {
-        {0, 0, 0, -9},      {9, 0, 4, -9},     {10, 0, 5, -2},    {0, 63, 31, -2},  {64, 0, 32, -1},
-        {127, 0, 63, -1},   {0, 128, 64, 0},   {191, 0, 95, 0},   {192, 0, 96, 1},  {255, 0, 127, 1},
-        {255, 1, 128, 2},   {255, 255, 255, 2},
+        {0, 0, 0, -9},   {9, 0, 4, -9},   {10, 0, 5, -2},  {0, 63, 31, -2},  {64, 0, 32, -1},  {127, 0, 63, -1},
+        {0, 128, 64, 0}, {191, 0, 95, 0}, {192, 0, 96, 1}, {255, 0, 127, 1}, {255, 1, 128, 2}, {255, 255, 255, 2},
     };
     for (const auto& c : cases) {
         // The pair sits at one index among zeros: the peak is the largest mean of any index.
@@ -39,8 +42,8 @@ TEST(FireStepLevels, PairsGivePeakAndBias) {
 }
 
 TEST(FireStepLevels, BiasBandEdges) {
-    const std::pair<uint32_t, int32_t> edges[] = {{4, -9},  {5, -2},  {31, -2}, {32, -1}, {63, -1},
-                                                  {64, 0},  {95, 0},  {96, 1},  {127, 1}, {128, 2}};
+    const std::pair<uint32_t, int32_t> edges[] = {{4, -9}, {5, -2}, {31, -2}, {32, -1}, {63, -1},
+                                                  {64, 0}, {95, 0}, {96, 1},  {127, 1}, {128, 2}};
     for (auto [peak, bias] : edges) EXPECT_EQ(ignitionBias(peak), bias) << peak;
 }
 
@@ -74,9 +77,7 @@ FireState seedRowOnly(int32_t width, uint32_t* cells) {
 // colour of 0 ignites cells that stay 0, which count as out for their right
 // neighbour.
 TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
-    const ColourSettings colourings[] = {loadedZeros,
-                                         {0, 255, 0, 0x00FF00, 1, 1, 255},
-                                         {0, 0, 0, 0x000000, 1, 0, 255}};
+    const ColourSettings colourings[] = {loadedZeros, {0, 255, 0, 0x00FF00, 1, 1, 255}, {0, 0, 0, 0x000000, 1, 0, 255}};
     const int32_t widths[] = {5, 6, 7, 16, 19, 20, 21, 33, 36, 37, 38, 320, 1921};
     for (PropagationPath path : allPropagationPaths) {
         if (!propagationPathAvailable(path)) continue;
@@ -99,9 +100,8 @@ TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
                         fireRandomSeed(definedRandom);
                         igniteSeedRowReference(definedState, bias, colours);
                         definedRandom = fireRandomState();
-                        ASSERT_EQ(fast, defined) << propagationPathName(path) << " width " << width << " bias "
-                                                 << bias << " frame " << frame << " colour " << std::hex
-                                                 << colours.seedColour;
+                        ASSERT_EQ(fast, defined) << propagationPathName(path) << " width " << width << " bias " << bias
+                                                 << " frame " << frame << " colour " << std::hex << colours.seedColour;
                         ASSERT_EQ(fastRandom, definedRandom) << propagationPathName(path) << " width " << width;
                     }
                 }
@@ -111,8 +111,7 @@ TEST(FireStepIgnition, MatchesTheColumnByColumnDefinition) {
 }
 
 TEST(FireStepCooling, SingleMeans) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},    {1, 0},     {2, 1},     {11, 10},
-                                                   {12, 10},  {200, 183}, {255, 233}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {11, 10}, {12, 10}, {200, 183}, {255, 233}};
     for (auto [m, cooled] : cases) EXPECT_EQ(cool(m), cooled) << m;
     for (uint32_t m = 0; m < 256; ++m) EXPECT_EQ(cool(m), uint32_t(double(m) * 0.915)) << m;
 }
@@ -127,17 +126,22 @@ uint32_t oneStepAtColumn2(uint32_t colour, const ColourSettings& colours) {
 }
 
 TEST(FireStepCooling, DominantChannelDecidesForAllThree) {
-    struct Case { uint32_t colour; uint32_t dominant; uint32_t peak; uint32_t out; };
+    struct Case {
+        uint32_t colour;
+        uint32_t dominant;
+        uint32_t peak;
+        uint32_t out;
+    };
     const Case cases[] = {
-        {149u << 16, 0, 255, 127u << 16},                         // mean 127 = threshold: kept
-        {147u << 16, 0, 255, 115u << 16},                         // mean 126: cooled
-        {(117u << 16) | 234u, 0, 255, (91u << 16) | 183u},        // red 100 decides, blue 200 cools too
-        {(117u << 16) | 234u, 2, 255, (100u << 16) | 200u},       // blue dominant, 200 >= 127: kept
+        {149u << 16, 0, 255, 127u << 16},                                  // mean 127 = threshold: kept
+        {147u << 16, 0, 255, 115u << 16},                                  // mean 126: cooled
+        {(117u << 16) | 234u, 0, 255, (91u << 16) | 183u},                 // red 100 decides, blue 200 cools too
+        {(117u << 16) | 234u, 2, 255, (100u << 16) | 200u},                // blue dominant, 200 >= 127: kept
         {(117u << 16) | (234u << 8), 1, 201, (100u << 16) | (200u << 8)},  // green 200 >= 100
-        {(1u << 16) | (1u << 8) | 1u, 0, 0, 0},                   // means 0, threshold 0: nothing cools
-        {(3u << 16) | (3u << 8) | 3u, 0, 1, 0x020202u},           // peak 1: threshold 0, kept
-        {(3u << 16) | (3u << 8) | 3u, 0, 7, 0x010101u},           // peak 7: threshold 3, 2 cools to 1
-        {0xFF000000u | (149u << 16), 0, 255, 127u << 16},         // bits 24-31 take no part
+        {(1u << 16) | (1u << 8) | 1u, 0, 0, 0},                            // means 0, threshold 0: nothing cools
+        {(3u << 16) | (3u << 8) | 3u, 0, 1, 0x020202u},                    // peak 1: threshold 0, kept
+        {(3u << 16) | (3u << 8) | 3u, 0, 7, 0x010101u},                    // peak 7: threshold 3, 2 cools to 1
+        {0xFF000000u | (149u << 16), 0, 255, 127u << 16},                  // bits 24-31 take no part
     };
     for (const auto& c : cases) {
         ColourSettings colours{};
@@ -162,7 +166,8 @@ TEST_P(FireStepTest, FirstFrame16x4) {
         }
     const std::vector<uint32_t> cells = fireBufferCells();
     for (int32_t r = 0; r < 4; ++r)
-        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(cells[size_t(r * 16 + x)], firstFrame16x4Red[r][x] << 16) << r << "," << x;
+        for (int32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(cells[size_t(r * 16 + x)], firstFrame16x4Red[r][x] << 16) << r << "," << x;
     const uint32_t* seed = cells.data() + 4 * 16;
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(seed[x], x == 5 ? 0xff0000u : 0u) << x;
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(cells[size_t(5 * 16 + x)], 0u) << "floor " << x;

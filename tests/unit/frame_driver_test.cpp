@@ -16,7 +16,9 @@ namespace {
 using DriverTest = ModuleTest;
 
 TEST(FireDepth, FollowsAreaSize) {
-    struct Case { int32_t width, height, depth; };
+    struct Case {
+        int32_t width, height, depth;
+    };
     const Case cases[] = {
         {320, 240, 240}, {321, 240, 100}, {640, 480, 100}, {1000, 80, 80},
         {16, 4, 4},      {76800, 1, 1},   {76801, 1, 1},   {70000, 70000, 100},
@@ -27,7 +29,8 @@ TEST(FireDepth, FollowsAreaSize) {
 // Fills the visible part of an area with a picture the fire could take up.
 void paint(HostArea& area, uint32_t seed) {
     for (int32_t r = 0; r < area.height; ++r)
-        for (int32_t x = 0; x < area.width; ++x) area.at(r, x) = 0xAB000000u | ((seed * 2654435761u + uint32_t(r * 977 + x)) & 0x00FFFFFFu);
+        for (int32_t x = 0; x < area.width; ++x)
+            area.at(r, x) = 0xAB000000u | ((seed * 2654435761u + uint32_t(r * 977 + x)) & 0x00FFFFFFu);
 }
 
 std::vector<uint32_t> visible(HostArea& area) {
@@ -49,8 +52,10 @@ bool secondFrameReadsHost(int32_t width, int32_t height, int64_t pauseMs) {
         HostArea area(width, height, width);
         area.draw(data.data());
         paint(area, variant + 1);
-        if (pauseMs >= 0) advanceClock(uint32_t(pauseMs));
-        else fakeNow().milliseconds = uint16_t(fakeNow().milliseconds + pauseMs);  // clock set back
+        if (pauseMs >= 0)
+            advanceClock(uint32_t(pauseMs));
+        else
+            fakeNow().milliseconds = uint16_t(fakeNow().milliseconds + pauseMs);  // clock set back
         area.draw(data.data());
         pictures[variant] = visible(area);
     }
@@ -58,7 +63,10 @@ bool secondFrameReadsHost(int32_t width, int32_t height, int64_t pauseMs) {
 }
 
 TEST_F(DriverTest, FrameGapIsMoreThan100Milliseconds) {
-    struct Case { int64_t pauseMs; bool reload; };
+    struct Case {
+        int64_t pauseMs;
+        bool reload;
+    };
     const Case cases[] = {{0, false}, {20, false}, {100, false}, {101, true}, {60000, true}, {-1, true}};
     for (const auto& c : cases) EXPECT_EQ(secondFrameReadsHost(16, 4, c.pauseMs), c.reload) << c.pauseMs << " ms";
 }

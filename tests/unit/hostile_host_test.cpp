@@ -77,15 +77,16 @@ void restart() {
 TEST_F(HostileHost, TinyAreasInEveryLayout) {
     const auto data = frameDataWithLevels(255, 200);
     const std::pair<int32_t, int32_t> sizes[] = {
-        {0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2},
-        {1, 9}, {9, 1}, {2, 9}, {9, 2}, {5, 2}, {6, 1},
+        {0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1},
+        {2, 2}, {1, 9}, {9, 1}, {2, 9}, {9, 2}, {5, 2}, {6, 1},
     };
     for (auto [w, h] : sizes) {
         std::optional<std::vector<std::vector<uint32_t>>> reference;
         for (int32_t pitch : {w, w + 3, -w, -(w + 3), 64, -64}) {
             for (Fence fence : {Fence::after, Fence::before}) {
                 restart();
-                const std::string what = std::to_string(w) + "x" + std::to_string(h) + " pitch " + std::to_string(pitch);
+                const std::string what =
+                    std::to_string(w) + "x" + std::to_string(h) + " pitch " + std::to_string(pitch);
                 GuardedArea area(w, h, pitch, fence);
                 const auto pictures = runFrames(area, data.data(), 9, what.c_str());
                 if (!reference) reference = pictures;
@@ -119,7 +120,8 @@ TEST_F(HostileHost, OverlappingRowsAreWrittenInRowOrder) {
                 std::vector<uint32_t> expected(size_t(w + (h - 1) * std::abs(pitch)), 0xFF000000u);
                 const size_t zeroRow = pitch < 0 ? size_t((h - 1) * -pitch) : 0;
                 for (int32_t r = 0; r < h; ++r)
-                    for (int32_t x = 0; x < w; ++x) expected[zeroRow + size_t(r * pitch + x)] = expectedRows[size_t(r * w + x)];
+                    for (int32_t x = 0; x < w; ++x)
+                        expected[zeroRow + size_t(r * pitch + x)] = expectedRows[size_t(r * w + x)];
                 std::vector<uint32_t> memory(expected.size());
                 for (size_t i = 0; i < memory.size(); ++i) memory[i] = area.origin[ptrdiff_t(i) - ptrdiff_t(zeroRow)];
                 EXPECT_EQ(memory, expected) << "pitch " << pitch;
@@ -237,11 +239,11 @@ void expectWorkedExampleFrame() {
 TEST_F(HostileHost, CellCountsBeyondThirtyTwoBits) {
     const auto data = frameDataWithLevels(255, 255);
     const std::pair<int32_t, int32_t> sizes[] = {
-        {65536, 65534},           // exactly 2^32 cells: wraps to 0
-        {65536, 65535},           // 2^32 + 65536: wraps to a small block
-        {131072, 32766},          // 2^32 again, by another product
-        {46341, 46341},           // width x height alone passes INT32_MAX
-        {INT32_MAX, 1},           // three rows of 2^31 - 1
+        {65536, 65534},              // exactly 2^32 cells: wraps to 0
+        {65536, 65535},              // 2^32 + 65536: wraps to a small block
+        {131072, 32766},             // 2^32 again, by another product
+        {46341, 46341},              // width x height alone passes INT32_MAX
+        {INT32_MAX, 1},              // three rows of 2^31 - 1
         {INT32_MAX, INT32_MAX - 2},  // the largest size with a row count
         {2, INT32_MAX - 2},
     };
@@ -289,7 +291,10 @@ TEST_F(HostileHost, SizesWithoutARowCountRequestNothing) {
 // the first frame of a fresh fire.
 TEST_F(HostileHost, AllocationFailureSkipsFramesUntilMemoryReturns) {
     const auto data = frameDataWithLevels(0, 0);
-    struct Case { bool burningBefore; int failures; };
+    struct Case {
+        bool burningBefore;
+        int failures;
+    };
     const Case cases[] = {{false, 1}, {false, 3}, {true, 1}, {true, 4}};
     for (const auto& c : cases) {
         restart();

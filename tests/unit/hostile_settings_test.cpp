@@ -3,8 +3,8 @@
 // are not files, files we may not write, huge and binary files, a file another
 // process keeps replacing. Whatever a load finds, it returns 1 promptly, never
 // damages what is there and leaves nothing behind.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -54,14 +54,17 @@ ChildLoad loadInChild(const std::string& path, bool asNobody = false) {
     }
     ::close(channel[1]);
     ChildLoad result{ChildLoad::crashed, {}};
-    const bool received = child > 0 && ::read(channel[0], &result.settings, sizeof result.settings) ==
-                                           ssize_t(sizeof result.settings);
+    const bool received =
+        child > 0 && ::read(channel[0], &result.settings, sizeof result.settings) == ssize_t(sizeof result.settings);
     ::close(channel[0]);
     int status = 0;
     if (child > 0) ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) result.outcome = ChildLoad::hung;
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == 3) result.outcome = ChildLoad::cannotDropPrivileges;
-    else if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0) result.outcome = ChildLoad::loaded;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        result.outcome = ChildLoad::hung;
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        result.outcome = ChildLoad::cannotDropPrivileges;
+    else if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.outcome = ChildLoad::loaded;
     return result;
 }
 
@@ -228,11 +231,16 @@ TEST_F(HostileSettings, BinaryBytes) {
     };
     const Case cases[] = {
         {"NUL after a number, binary names and lines",
-         "[Brandolis]\nRed(0-255)=12\0\xfe\n\0\x01=\xff\nGreen(0-255)=7\n\0\n"s, {12, 7, 0},
+         "[Brandolis]\nRed(0-255)=12\0\xfe\n\0\x01=\xff\nGreen(0-255)=7\n\0\n"s,
+         {12, 7, 0},
          "[Brandolis]\nRed(0-255)=12\0\xfe\n\0\x01=\xff\nGreen(0-255)=7\nBlue(0-255)=0\n\0\n"s},
-        {"NUL inside a key's name", "[Brandolis]\nRed\0(0-255)=5\nRed(0-255)=6\nGreen(0-255)=0\nBlue(0-255)=1\n"s,
-         {6, 0, 1}, "[Brandolis]\nRed\0(0-255)=5\nRed(0-255)=6\nGreen(0-255)=0\nBlue(0-255)=1\n"s},
-        {"binary before the header", "\0\xff\x80[Brandolis]\nRed(0-255)=9\n"s, {0, 0, 0},
+        {"NUL inside a key's name",
+         "[Brandolis]\nRed\0(0-255)=5\nRed(0-255)=6\nGreen(0-255)=0\nBlue(0-255)=1\n"s,
+         {6, 0, 1},
+         "[Brandolis]\nRed\0(0-255)=5\nRed(0-255)=6\nGreen(0-255)=0\nBlue(0-255)=1\n"s},
+        {"binary before the header",
+         "\0\xff\x80[Brandolis]\nRed(0-255)=9\n"s,
+         {0, 0, 0},
          "\0\xff\x80[Brandolis]\nRed(0-255)=9\n[Brandolis]\nRed(0-255)=0\nGreen(0-255)=0\nBlue(0-255)=0\n"s},
     };
     for (const Case& c : cases) {
@@ -287,10 +295,14 @@ TEST_F(HostileSettings, FileReplacedWhileRead) {
         std::string corrected[2];  // the versions with our write-back, where there is one
     };
     const Phase phases[] = {
-        {"valid versions", {settingsText("10", "20", "30"), settingsText("200", "100", "50")},
-         {{10, 20, 30}, {200, 100, 50}}, {"", ""}},
-        {"versions needing a write-back", {settingsText("300", "20", "30"), settingsText("999", "100", "50")},
-         {{0, 20, 30}, {0, 100, 50}}, {settingsText("0", "20", "30"), settingsText("0", "100", "50")}},
+        {"valid versions",
+         {settingsText("10", "20", "30"), settingsText("200", "100", "50")},
+         {{10, 20, 30}, {200, 100, 50}},
+         {"", ""}},
+        {"versions needing a write-back",
+         {settingsText("300", "20", "30"), settingsText("999", "100", "50")},
+         {{0, 20, 30}, {0, 100, 50}},
+         {settingsText("0", "20", "30"), settingsText("0", "100", "50")}},
     };
     for (const Phase& phase : phases) {
         writeFile(path("a.ini"), phase.versions[0]);
@@ -312,11 +324,12 @@ TEST_F(HostileSettings, FileReplacedWhileRead) {
             for (int k = 0; k < 3; ++k) {
                 const uint32_t a[3] = {phase.settings[0].red, phase.settings[0].green, phase.settings[0].blue};
                 const uint32_t b[3] = {phase.settings[1].red, phase.settings[1].green, phase.settings[1].blue};
-                EXPECT_TRUE(values[k] == a[k] || values[k] == b[k]) << phase.name << ": key " << k << " read " << values[k];
+                EXPECT_TRUE(values[k] == a[k] || values[k] == b[k])
+                    << phase.name << ": key " << k << " read " << values[k];
             }
             const std::string now = readBytes(path("a.ini")).value_or("(gone)");
-            const bool whole = now == phase.versions[0] || now == phase.versions[1] ||
-                               now == phase.corrected[0] || now == phase.corrected[1];
+            const bool whole = now == phase.versions[0] || now == phase.versions[1] || now == phase.corrected[0] ||
+                               now == phase.corrected[1];
             ASSERT_TRUE(whole) << phase.name << ": the file read " << printableBytes(now);
         }
         EXPECT_GT(loads, 0) << phase.name;

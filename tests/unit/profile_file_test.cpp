@@ -98,9 +98,8 @@ TEST_F(ProfileFile, LeavesWhatIsNotARegularFileAlone) {
     ASSERT_EQ(::symlink("fifo", path("to-fifo").c_str()), 0);
     writeFile(path("plain"), before);
     const std::set<std::string> all = entries();
-    const std::string cases[] = {path("fifo"),  path("directory"),     path("loop"),
-                                 path("to-fifo"), path("missing/a.ini"), path("plain/a.ini"),
-                                 path("directory/")};
+    const std::string cases[] = {path("fifo"),          path("directory"),   path("loop"),      path("to-fifo"),
+                                 path("missing/a.ini"), path("plain/a.ini"), path("directory/")};
     for (const std::string& file : cases) {
         SCOPED_TRACE(file);
         // A FIFO must neither block the writer nor be replaced.
@@ -142,8 +141,9 @@ int runAsNobody(const std::string& test) {
     const std::string program = home + "/tests";
     const std::string temporary = home + "/tmp";
     int status = kCannotSwitchUser;
-    if (::chmod(home.c_str(), 0755) == 0 && fs::copy_file(self, program, error) && ::chmod(program.c_str(), 0755) == 0 &&
-        ::mkdir(temporary.c_str(), 0700) == 0 && ::chown(temporary.c_str(), 65534, 65534) == 0) {
+    if (::chmod(home.c_str(), 0755) == 0 && fs::copy_file(self, program, error) &&
+        ::chmod(program.c_str(), 0755) == 0 && ::mkdir(temporary.c_str(), 0700) == 0 &&
+        ::chown(temporary.c_str(), 65534, 65534) == 0) {
         const std::string filter = "--gtest_filter=" + test;
         const pid_t child = ::fork();
         if (child == 0) {
@@ -153,8 +153,7 @@ int runAsNobody(const std::string& test) {
             ::_exit(127);
         }
         int raw = 0;
-        if (child > 0 && ::waitpid(child, &raw, 0) == child && WIFEXITED(raw))
-            status = WEXITSTATUS(raw);
+        if (child > 0 && ::waitpid(child, &raw, 0) == child && WIFEXITED(raw)) status = WEXITSTATUS(raw);
         // 126 and 127: setpriv, or the program under it, could not be started.
         if (status == 126 || status == 127) status = kCannotSwitchUser;
     }

@@ -42,12 +42,12 @@ TEST(ProfileReader, ReadsEveryTableRowFromText) {
 
 TEST(ProfileReaderTable, RejectsMalformedLines) {
     const char* bad[] = {
-        "42\tRed(0-255)\n",                         // too few fields
-        "4x\tRed(0-255)\t[Brandolis]\n",            // not a number
-        "1\tRed(0-255)\t\\q\n",                     // unknown escape
-        "1\tRed(0-255)\t\\x4\n",                    // short hex escape
-        "1\tRed(0-255)\ttext\twindows: 2\n",        // unknown marker
-        "1\t\ttext\n",                              // no key
+        "42\tRed(0-255)\n",                   // too few fields
+        "4x\tRed(0-255)\t[Brandolis]\n",      // not a number
+        "1\tRed(0-255)\t\\q\n",               // unknown escape
+        "1\tRed(0-255)\t\\x4\n",              // short hex escape
+        "1\tRed(0-255)\ttext\twindows: 2\n",  // unknown marker
+        "1\t\ttext\n",                        // no key
     };
     for (const char* line : bad) {
         SCOPED_TRACE(printableBytes(line));

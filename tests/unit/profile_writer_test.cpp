@@ -43,8 +43,8 @@ std::vector<GoldenCase> goldenCases() {
             ADD_FAILURE() << "no " << fields[0] << ".out";
             continue;
         }
-        cases.push_back({line.number, fields[0], fields[1], fields[2],
-                         readBytes(goldenDir + "/" + fields[0] + ".in"), *output});
+        cases.push_back(
+            {line.number, fields[0], fields[1], fields[2], readBytes(goldenDir + "/" + fields[0] + ".in"), *output});
     }
     return cases;
 }
@@ -58,8 +58,7 @@ TEST(ProfileWriter, GivesEveryGoldenOutputFromText) {
             profileTextWithValue(golden.input.value_or(""), "Brandolis", golden.key, golden.value);
         EXPECT_EQ(printableBytes(written), printableBytes(golden.output));
         // Whatever was there before, the reader now finds the new value.
-        EXPECT_EQ(profileTextReadInt(written, "Brandolis", golden.key, 999),
-                  profileNumber(golden.value, 999));
+        EXPECT_EQ(profileTextReadInt(written, "Brandolis", golden.key, 999), profileNumber(golden.value, 999));
     }
 }
 
@@ -84,20 +83,25 @@ TEST_F(ProfileWriterFile, RefusesEntriesItCouldNotReadBack) {
         const char* value;
     };
     const Entry entries[] = {
-        {"Brandolis", "Red(0-255)", "0\n[Other]"}, {"Brandolis", "Red(0-255)", "0\r"},
-        {"Brandolis", "Red=", "0"},                {"Brandolis", "", "0"},
-        {"Brandolis", " Red", "0"},                {"Brandolis", ";Red", "0"},
-        {"Brandolis", "[Red", "0"},                {"Bran]dolis", "Red", "0"},
-        {"", "Red", "0"},                          {"Brandolis\n", "Red", "0"},
-        {nullptr, "Red", "0"},                     {"Brandolis", nullptr, "0"},
+        {"Brandolis", "Red(0-255)", "0\n[Other]"},
+        {"Brandolis", "Red(0-255)", "0\r"},
+        {"Brandolis", "Red=", "0"},
+        {"Brandolis", "", "0"},
+        {"Brandolis", " Red", "0"},
+        {"Brandolis", ";Red", "0"},
+        {"Brandolis", "[Red", "0"},
+        {"Bran]dolis", "Red", "0"},
+        {"", "Red", "0"},
+        {"Brandolis\n", "Red", "0"},
+        {nullptr, "Red", "0"},
+        {"Brandolis", nullptr, "0"},
         {"Brandolis", "Red", nullptr},
     };
     const std::string original = "[Brandolis]\nRed=5\n";
     writeFile(path("a.ini"), original);
     for (const Entry& entry : entries) {
         SCOPED_TRACE(printableBytes(std::string(entry.section ? entry.section : "(null)") + " " +
-                                    (entry.key ? entry.key : "(null)") + " " +
-                                    (entry.value ? entry.value : "(null)")));
+                                    (entry.key ? entry.key : "(null)") + " " + (entry.value ? entry.value : "(null)")));
         if (entry.section && entry.key && entry.value) {
             EXPECT_FALSE(profileEntryStorable(entry.section, entry.key, entry.value));
         }

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "fire/fire_random.h"
-#include "fire/fire_state.h"
-#include "fire/propagation/reference.h"
-#include "fire/propagation/propagation.h"
-#include "fire/propagation/rows.h"
 #include "colours_for.h"
 #include "every_path_fixture.h"
+#include "fire/fire_random.h"
+#include "fire/fire_state.h"
+#include "fire/propagation/propagation.h"
+#include "fire/propagation/reference.h"
+#include "fire/propagation/rows.h"
 
 namespace brandolis::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include "colour_settings_print.h"
 #include "profile_data.h"
 #include "profile_temp_dir.h"
-#include "settings_load_cases.h"
 #include "settings/colour_settings.h"
+#include "settings_load_cases.h"
 #include "wasm_skip.h"
 
 namespace brandolis::testing {
@@ -59,11 +59,25 @@ TEST_F(SettingsLoad, EachLoadStartsAfresh) {
         ColourSettings want;
     };
     const Sequence sequences[] = {
-        {"colour then empty file", settingsText("200", "0", "0"), "",
-         {.red = 0, .green = 0, .blue = 0, .seedColour = 0xC80000, .customColour = 0, .dominantChannel = 0,
+        {"colour then empty file",
+         settingsText("200", "0", "0"),
+         "",
+         {.red = 0,
+          .green = 0,
+          .blue = 0,
+          .seedColour = 0xC80000,
+          .customColour = 0,
+          .dominantChannel = 0,
           .channelPeak = 255}},
-        {"blue then red and green", settingsText("0", "0", "200"), settingsText("100", "50", "0"),
-         {.red = 100, .green = 50, .blue = 0, .seedColour = 0x643200, .customColour = 1, .dominantChannel = 0,
+        {"blue then red and green",
+         settingsText("0", "0", "200"),
+         settingsText("100", "50", "0"),
+         {.red = 100,
+          .green = 50,
+          .blue = 0,
+          .seedColour = 0x643200,
+          .customColour = 1,
+          .dominantChannel = 0,
           .channelPeak = 100}},
     };
     for (const Sequence& s : sequences) {
@@ -83,8 +97,13 @@ TEST_F(SettingsLoad, AFailedWriteBackGoesUnnoticed) {
     BRANDOLIS_SKIP_IN_WASM("file size limits");
     // Long enough that the rewritten file cannot fit under the size cap.
     const std::string original = settingsText("300", "20", "0") + std::string(2048, ';') + "\n";
-    const ColourSettings want{.red = 0, .green = 20, .blue = 0, .seedColour = 0x001400, .customColour = 1,
-                              .dominantChannel = 1, .channelPeak = 20};
+    const ColourSettings want{.red = 0,
+                              .green = 20,
+                              .blue = 0,
+                              .seedColour = 0x001400,
+                              .customColour = 1,
+                              .dominantChannel = 1,
+                              .channelPeak = 20};
     writeFile(path("a.ini"), original);
     {
         FileSizeLimit limit(512);

@@ -46,8 +46,7 @@ protected:
     void TearDown() override;
 
     // drawFrame on a tightly packed area.
-    int32_t draw(std::vector<uint32_t>& area, int32_t width, int32_t height,
-                 const std::vector<uint8_t>& frameData) {
+    int32_t draw(std::vector<uint32_t>& area, int32_t width, int32_t height, const std::vector<uint8_t>& frameData) {
         return entries.drawFrame(area.data(), width, height, width, frameData.data());
     }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The fire's worked examples, drawn by the DLL straight after it is loaded.
-#include "dll_host.h"
 #include "fire_examples.h"
+#include "dll_host.h"
 
 namespace brandolis::win32test {
 namespace {

@@ -28,8 +28,9 @@ TEST(StackCallProbe, CallsAtTheRequestedAlignment) {
     for (uint32_t misalignment : misalignments) {
         for (uint32_t count : {0u, 1u, 5u}) {
             const uint32_t arguments[5] = {};
-            const uint32_t atEntry = callOnStack(reinterpret_cast<const void*>(&brandolisStackAtEntry),
-                                                 arguments, count, misalignment).result;
+            const uint32_t atEntry =
+                callOnStack(reinterpret_cast<const void*>(&brandolisStackAtEntry), arguments, count, misalignment)
+                    .result;
             // The call pushed the return address: 4 bytes below the stack at the call.
             EXPECT_EQ((atEntry + 4 + misalignment) % 16, 0u) << misalignment << " " << count;
         }
@@ -86,7 +87,8 @@ protected:
 };
 
 TEST_P(FirePathTest, MatchesTheLinuxBuild) {
-    expectLinuxFrameHashes(module, (std::string("frame_hashes_win32_") + propagationPathName(GetParam()) + ".txt").c_str());
+    expectLinuxFrameHashes(module,
+                           (std::string("frame_hashes_win32_") + propagationPathName(GetParam()) + ".txt").c_str());
 }
 
 TEST_P(FirePathTest, DrawsTheSameOnEveryAlignment) { expectSameOnEveryAlignment(module); }

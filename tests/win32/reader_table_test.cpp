@@ -24,9 +24,9 @@ TEST(Win32ProfileReader, AgreesWithTheReaderTable) {
         // What the platform reader must return: the row's own value, or where
         // our reader deliberately differs, the platform's.
         const uint32_t expected = row.platformValue.value_or(row.expected);
-        EXPECT_EQ(profileReadInt(testing::readerTableSection, row.key.c_str(), testing::readerTableDefault,
-                                 path.c_str()),
-                  expected)
+        EXPECT_EQ(
+            profileReadInt(testing::readerTableSection, row.key.c_str(), testing::readerTableDefault, path.c_str()),
+            expected)
             << "reader_table.txt:" << row.line << ": " << testing::printableBytes(row.text);
     }
 }

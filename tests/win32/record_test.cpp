@@ -53,12 +53,12 @@ TEST_F(RecordTest, EveryEntryLeavesItsArgumentsToTheCaller) {
     const Call calls[] = {
         {"QueryModule", reinterpret_cast<const void*>(query), {}},
         {"start", reinterpret_cast<const void*>(entries.start), {}},
-        {"drawFrame", reinterpret_cast<const void*>(entries.drawFrame),
+        {"drawFrame",
+         reinterpret_cast<const void*>(entries.drawFrame),
          {uint32_t(uintptr_t(area.data())), 3, 2, 3, uint32_t(uintptr_t(data.data()))}},
         // The stub reads none of whatever the host passes.
         {"stubEntry", reinterpret_cast<const void*>(uintptr_t(recordWord(record, 20))), {7, 8, 9}},
-        {"loadSettings", reinterpret_cast<const void*>(entries.loadSettings),
-         {uint32_t(uintptr_t(settings.c_str()))}},
+        {"loadSettings", reinterpret_cast<const void*>(entries.loadSettings), {uint32_t(uintptr_t(settings.c_str()))}},
     };
     for (const Call& call : calls) {
         EXPECT_EQ(callOnStack(call.function, call.arguments.data(), uint32_t(call.arguments.size())).bytesRemoved, 0u)

@@ -56,12 +56,23 @@ TEST(Win32Settings, EachLoadReplacesThePrevious) {
         ColourSettings loaded;
     };
     const Sequence sequences[] = {
-        {"[Brandolis]\r\nRed(0-255)=200\r\nGreen(0-255)=0\r\nBlue(0-255)=0\r\n", "",
-         {.red = 0, .green = 0, .blue = 0, .seedColour = 0xc80000, .customColour = 0, .dominantChannel = 0,
+        {"[Brandolis]\r\nRed(0-255)=200\r\nGreen(0-255)=0\r\nBlue(0-255)=0\r\n",
+         "",
+         {.red = 0,
+          .green = 0,
+          .blue = 0,
+          .seedColour = 0xc80000,
+          .customColour = 0,
+          .dominantChannel = 0,
           .channelPeak = 255}},
         {"[Brandolis]\r\nRed(0-255)=0\r\nGreen(0-255)=0\r\nBlue(0-255)=200\r\n",
          "[Brandolis]\r\nRed(0-255)=100\r\nGreen(0-255)=50\r\nBlue(0-255)=0\r\n",
-         {.red = 100, .green = 50, .blue = 0, .seedColour = 0x643200, .customColour = 1, .dominantChannel = 0,
+         {.red = 100,
+          .green = 50,
+          .blue = 0,
+          .seedColour = 0x643200,
+          .customColour = 1,
+          .dominantChannel = 0,
           .channelPeak = 100}},
     };
     for (const Sequence& s : sequences) {

@@ -39,10 +39,10 @@ struct Constants {
 Constants constantsFor(uint32_t threshold) {
     const char z = char(0x80);
     return {
-        _mm256_setr_epi8(2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z,
-                         2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z),
-        _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z,
-                         0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z),
+        _mm256_setr_epi8(2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z, 13, z, 2, z, 6, z, 10, z, 14, z, 1, z, 5, z, 9, z,
+                         13, z),
+        _mm256_setr_epi8(0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z, z, 0, z, 4, z, 8, z, 12, z, z, z, z, z, z, z, z,
+                         z),
         _mm256_set1_epi16(short(meanOfSevenMultiplier)),
         _mm256_set1_epi16(short(coolMultiplier)),
         _mm256_set1_epi16(short(threshold)),
@@ -224,8 +224,10 @@ template <DominantLane dominant, ChannelSet channels, bool withZeros>
 // registers left for the stream's bookkeeping: there each row stays a call.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowsSixteen(const RowWalk& walk) {
-    if constexpr (withZeros) return walkRows<&rowSixteenApart<dominant, channels, withZeros>>(walk);
-    else return walkRows<&rowSixteen<dominant, channels, withZeros>>(walk);
+    if constexpr (withZeros)
+        return walkRows<&rowSixteenApart<dominant, channels, withZeros>>(walk);
+    else
+        return walkRows<&rowSixteen<dominant, channels, withZeros>>(walk);
 }
 
 // One kernel for each set of channels present, for one dominant channel, with
@@ -255,8 +257,8 @@ void propagateFrameAvx2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 16;
-    propagateByRows(frame, {chooseKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide,
-                            false});
+    propagateByRows(
+        frame, {chooseKernelAvx2, splitRowAvx2, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide, false});
 }
 
 }  // namespace brandolis

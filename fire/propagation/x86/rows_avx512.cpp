@@ -238,8 +238,10 @@ template <DominantLane dominant, ChannelSet channels, bool withZeros>
 // registers left for the stream's bookkeeping: there each row stays a call.
 template <DominantLane dominant, ChannelSet channels, bool withZeros>
 ChannelSet rowsThirtyTwo(const RowWalk& walk) {
-    if constexpr (withZeros) return walkRows<&rowThirtyTwoApart<dominant, channels, withZeros>>(walk);
-    else return walkRows<&rowThirtyTwo<dominant, channels, withZeros>>(walk);
+    if constexpr (withZeros)
+        return walkRows<&rowThirtyTwoApart<dominant, channels, withZeros>>(walk);
+    else
+        return walkRows<&rowThirtyTwo<dominant, channels, withZeros>>(walk);
 }
 
 // One kernel for each set of channels present, for one dominant channel, with
@@ -270,9 +272,8 @@ void propagateFrameAvx512(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every
     // plane and writes no zeros.
     const bool wide = frame.fire->cachedWidth >= 32;
-    propagateByRows(frame,
-                    {chooseKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide,
-                     true});
+    propagateByRows(
+        frame, {chooseKernelAvx512, splitRowAvx512, clearRowsStreaming, wide ? finishZeroStream : nullptr, wide, true});
 }
 
 }  // namespace brandolis

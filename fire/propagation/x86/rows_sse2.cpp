@@ -141,7 +141,7 @@ constexpr RowsKernel kernelsByChannels[allChannels + 1] = {
 };
 
 constexpr const RowsKernel* kernels[3] = {kernelsByChannels<DominantLane::blue>, kernelsByChannels<DominantLane::green>,
-                                         kernelsByChannels<DominantLane::red>};
+                                          kernelsByChannels<DominantLane::red>};
 
 RowsKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, int32_t width) {
     if (width < 8) return rowsKernelPlain;
@@ -152,8 +152,8 @@ RowsKernel chooseKernelSse2(DominantLane dominant, ChannelSet channels, bool, in
 
 void propagateFrameSse2(const PropagationFrame& frame) {
     // Rows narrower than a vector go to the plain kernel, which reads every plane.
-    propagateByRows(frame, {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8,
-                            false});
+    propagateByRows(frame,
+                    {chooseKernelSse2, splitRowSse2, clearRowsStreaming, nullptr, frame.fire->cachedWidth >= 8, false});
 }
 
 }  // namespace brandolis

@@ -110,8 +110,9 @@ void printDeviceList(const AudioDriver& driver) {
         std::printf(" (no sound server answered: neither PulseAudio nor PipeWire is running for this user)");
     std::printf("\n");
     if (!listsMonitors(driver))
-        std::printf("  this driver lists no monitors of outputs; with PulseAudio or pipewire-pulse running, "
-                    "SDL_AUDIODRIVER=pulseaudio does\n");
+        std::printf(
+            "  this driver lists no monitors of outputs; with PulseAudio or pipewire-pulse running, "
+            "SDL_AUDIODRIVER=pulseaudio does\n");
 
     std::vector<std::string> outputs;
     {

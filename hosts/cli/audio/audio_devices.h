@@ -10,8 +10,8 @@
 namespace brandolis::host {
 
 struct AudioDriver {
-    std::string name;            // as SDL calls it: "pulseaudio", "pipewire", "alsa", ...
-    bool namedByUser = false;    // SDL_AUDIODRIVER chose it
+    std::string name;              // as SDL calls it: "pulseaudio", "pipewire", "alsa", ...
+    bool namedByUser = false;      // SDL_AUDIODRIVER chose it
     bool soundServerFound = true;  // false: we looked for PulseAudio and PipeWire and neither answered
 };
 

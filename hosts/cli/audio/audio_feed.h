@@ -15,7 +15,7 @@ namespace brandolis::host {
 // window that is being heard now.
 struct PlaybackFeed {
     const AudioClip* clip = nullptr;
-    std::atomic<int64_t> position{0};  // audio frames handed to the device so far
+    std::atomic<int64_t> position{0};   // audio frames handed to the device so far
     std::atomic<uint64_t> filledAt{0};  // when they were last handed, in steady-clock nanoseconds
 
     bool finished() const { return !clip->loops && position.load() >= clip->frameCount(); }
@@ -28,9 +28,9 @@ void fillPlayback(PlaybackFeed& feed, float* out, int32_t frames);
 // audio device lock.
 struct CaptureFeed {
     int32_t deviceChannels = 0;
-    int32_t channels = 0;         // the first one or two of the device's
-    std::vector<float> ring;      // ringFrames × channels
-    int64_t written = 0;          // frames ever written
+    int32_t channels = 0;     // the first one or two of the device's
+    std::vector<float> ring;  // ringFrames × channels
+    int64_t written = 0;      // frames ever written
 
     void reset(int32_t deviceChannelCount, int32_t ringFrames);
     void push(const float* interleaved, int32_t frames);

@@ -13,8 +13,8 @@
 
 #include "hosts/cli/audio/libav_audio.h"
 #include "hosts/cli/quiet_stderr.h"
-#include "hosts/common/stereo_downmix.h"
 #include "hosts/common/host_error.h"
+#include "hosts/common/stereo_downmix.h"
 
 namespace brandolis::host {
 
@@ -47,7 +47,8 @@ Speaker speakerFor(int position) {
 std::vector<Speaker> speakersOf(SNDFILE* file, int channels) {
     std::vector<int> positions(static_cast<size_t>(channels), SF_CHANNEL_MAP_INVALID);
     const auto bytes = static_cast<int>(positions.size() * sizeof(int));
-    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, positions.data(), bytes) != SF_TRUE) return defaultSpeakers(channels);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, positions.data(), bytes) != SF_TRUE)
+        return defaultSpeakers(channels);
     std::vector<Speaker> speakers;
     for (int position : positions) speakers.push_back(speakerFor(position));
     return speakers;

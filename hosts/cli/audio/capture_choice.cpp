@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kMonitorPrefix = "Monitor of ";
 
 std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -28,8 +29,9 @@ CaptureChoice defaultChoice(const CaptureDevices& devices) {
     if (monitor != devices.names.end())
         note += "name a monitor to follow an output, e.g. --capture " + quoted(*monitor);
     else
-        note += "this audio driver lists no monitors (SDL_AUDIODRIVER=pulseaudio does, with PulseAudio or "
-                "pipewire-pulse); see brandolis play --list-devices";
+        note +=
+            "this audio driver lists no monitors (SDL_AUDIODRIVER=pulseaudio does, with PulseAudio or "
+            "pipewire-pulse); see brandolis play --list-devices";
     return {std::nullopt, note};
 }
 
@@ -48,7 +50,8 @@ bool isSameDeviceBack(const std::string& added, const std::string& lost) {
     if (added == lost) return true;
     if (!added.starts_with(lost + " (") || !added.ends_with(")")) return false;
     const std::string number = added.substr(lost.size() + 2, added.size() - lost.size() - 3);
-    return !number.empty() && std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 std::string shownDeviceName(const std::string& name) {

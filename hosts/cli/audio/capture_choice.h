@@ -13,9 +13,9 @@ namespace brandolis::host {
 
 // What the audio driver offers, as it names things.
 struct CaptureDevices {
-    std::vector<std::string> names;             // capture devices, monitors included
-    std::optional<std::string> defaultOutput;   // the default playback device
-    std::optional<std::string> defaultInput;    // the default capture device
+    std::vector<std::string> names;            // capture devices, monitors included
+    std::optional<std::string> defaultOutput;  // the default playback device
+    std::optional<std::string> defaultInput;   // the default capture device
     // The server's own names of the sources, where it tells them:
     // {"speakers.monitor", "Monitor of Speakers"}. A name matches as its
     // description does.
@@ -36,9 +36,9 @@ struct CaptureChoice {
 // No name (or an empty one): the default output's monitor, else the default
 // input with a note saying so and how to name a monitor. A name: the device
 // called exactly that (case aside), by its description or its own name, else
-// the one device whose description or own name contains it; when several contain it and exactly one of them is the default output's
-// monitor, that one. A UsageError listing the matches when the name is
-// ambiguous, and one naming --list-devices when nothing matches.
+// the one device whose description or own name contains it; when several contain it and exactly one of them is the
+// default output's monitor, that one. A UsageError listing the matches when the name is ambiguous, and one naming
+// --list-devices when nothing matches.
 CaptureChoice chooseCaptureDevice(const CaptureDevices& devices, const std::optional<std::string>& wanted);
 
 // Whether a device that has just appeared is the one called lost that went

@@ -206,8 +206,7 @@ private:
             // declaration takes them as writable.
             auto* layout = const_cast<AVChannelLayout*>(&frame->ch_layout);
             if (swr_alloc_set_opts2(&made, layout, AV_SAMPLE_FMT_FLT, frame->sample_rate, layout,
-                                    static_cast<AVSampleFormat>(frame->format),
-                                    frame->sample_rate, 0, nullptr) < 0) {
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0) {
                 swr_free(&made);
                 return "no conversion for its samples";
             }

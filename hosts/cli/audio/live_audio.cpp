@@ -207,7 +207,8 @@ void watchSoundServer(LiveAudio& live) {
 
 CaptureDevices liveCaptureDevices(const LiveAudio& live) {
     CaptureDevices devices = captureDevices();
-    for (const ServerSource& source : live.server.sources) devices.ownNames.emplace_back(source.name, source.description);
+    for (const ServerSource& source : live.server.sources)
+        devices.ownNames.emplace_back(source.name, source.description);
     return devices;
 }
 
@@ -215,7 +216,8 @@ void startLiveAudio(LiveAudio& live) {
     if (live.clip) {
         live.playback.clip = live.clip;
         if (!openPlayback(live))
-            throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError() + whyNoDevice(live.driver));
+            throw HostFailure(std::string("cannot open the audio output: ") + SDL_GetError() +
+                              whyNoDevice(live.driver));
         SDL_PauseAudioDevice(live.id, live.paused ? 1 : 0);
         return;
     }
@@ -230,7 +232,7 @@ bool takeAudioEvent(LiveAudio& live, const SDL_Event& event) {
         live.lost = true;
         live.lostAt = SDL_GetTicks64();
         live.nextAttempt = live.lostAt + kReconnectIntervalMs;
-        const char* then = live.clip           ? "the picture goes on without sound until it is back"
+        const char* then = live.clip            ? "the picture goes on without sound until it is back"
                            : live.followDefault ? "waiting for it or for another default output (q quits)"
                                                 : "waiting for it to come back (q quits)";
         std::fprintf(stderr, "brandolis: audio device lost: %s; %s\n", live.name.c_str(), then);
@@ -274,7 +276,8 @@ void pauseLiveAudio(LiveAudio& live, bool paused) {
 
 int64_t heardPosition(const LiveAudio& live) {
     if (live.lost)
-        return live.positionAtLoss + static_cast<int64_t>(SDL_GetTicks64() - live.lostAt) * live.clip->sampleRate / 1000;
+        return live.positionAtLoss +
+               static_cast<int64_t>(SDL_GetTicks64() - live.lostAt) * live.clip->sampleRate / 1000;
     // A fill hands the device its next buffer as the one before runs out: the
     // buffer's first frame is heard then, and its last a buffer's time later.
     const uint64_t filledAt = live.playback.filledAt.load();

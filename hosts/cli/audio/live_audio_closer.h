@@ -38,9 +38,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<SDL_AudioDeviceID> waiting_;
-    bool closing_ = false;   // the thread is in a close
+    bool closing_ = false;  // the thread is in a close
     bool stopping_ = false;
-    std::thread thread_;     // started with the first close
+    std::thread thread_;  // started with the first close
 };
 
 }  // namespace brandolis::host

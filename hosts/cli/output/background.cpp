@@ -91,10 +91,9 @@ Decoded decodeFirstPicture(const std::string& path, bool coverOnly) {
 
     Decoded decoded{std::vector<uint32_t>(static_cast<size_t>(frame->width) * frame->height), frame->width,
                     frame->height};
-    std::unique_ptr<SwsContext, ScalerFreer> converter(
-        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-                       frame->height, AV_PIX_FMT_BGR0, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                       nullptr, nullptr));
+    std::unique_ptr<SwsContext, ScalerFreer> converter(sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+        AV_PIX_FMT_BGR0, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!converter) throw refuse("its pixel format cannot be converted");
     uint8_t* to[1] = {reinterpret_cast<uint8_t*>(decoded.pixels.data())};
     const int toStride[1] = {decoded.width * 4};
@@ -108,18 +107,17 @@ Decoded decodeFirstPicture(const std::string& path, bool coverOnly) {
 std::vector<uint32_t> covering(const Decoded& picture, const std::string& path, int32_t width, int32_t height) {
     // The smaller factor that still covers the frame, and the middle of the
     // picture that it keeps.
-    const double factor = std::max(static_cast<double>(width) / picture.width,
-                                   static_cast<double>(height) / picture.height);
+    const double factor =
+        std::max(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
     const int32_t keptWidth = std::clamp(static_cast<int32_t>(std::lround(width / factor)), 1, picture.width);
     const int32_t keptHeight = std::clamp(static_cast<int32_t>(std::lround(height / factor)), 1, picture.height);
     const int32_t left = (picture.width - keptWidth) / 2;
     const int32_t top = (picture.height - keptHeight) / 2;
 
     std::vector<uint32_t> covered(static_cast<size_t>(width) * height);
-    std::unique_ptr<SwsContext, ScalerFreer> scaler(sws_getContext(keptWidth, keptHeight, AV_PIX_FMT_BGR0, width,
-                                                                   height, AV_PIX_FMT_BGR0,
-                                                                   SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                                                                   nullptr));
+    std::unique_ptr<SwsContext, ScalerFreer> scaler(
+        sws_getContext(keptWidth, keptHeight, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_BGR0,
+                       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!scaler) throw HostFailure("background " + path + ": cannot scale it");
     const uint8_t* from[1] = {
         reinterpret_cast<const uint8_t*>(picture.pixels.data() + static_cast<size_t>(top) * picture.width + left)};

@@ -48,7 +48,8 @@ uint32_t meanColour(const std::vector<ColourCount>& colours, size_t begin, size_
     uint64_t sums[3] = {0, 0, 0};
     uint64_t total = 0;
     for (size_t i = begin; i < end; ++i) {
-        for (int c = 0; c < 3; ++c) sums[c] += static_cast<uint64_t>(channelOf(colours[i].colour, c)) * colours[i].count;
+        for (int c = 0; c < 3; ++c)
+            sums[c] += static_cast<uint64_t>(channelOf(colours[i].colour, c)) * colours[i].count;
         total += colours[i].count;
     }
     uint32_t mean = 0;
@@ -77,9 +78,8 @@ std::vector<uint32_t> medianCut(std::vector<ColourCount>& colours) {
         const int middle = (box.low[channel] + box.high[channel]) / 2;
         auto first = colours.begin() + static_cast<std::ptrdiff_t>(box.begin);
         auto last = colours.begin() + static_cast<std::ptrdiff_t>(box.end);
-        auto split = std::partition(first, last, [&](const ColourCount& entry) {
-            return channelOf(entry.colour, channel) <= middle;
-        });
+        auto split = std::partition(
+            first, last, [&](const ColourCount& entry) { return channelOf(entry.colour, channel) <= middle; });
         const auto splitAt = static_cast<size_t>(split - colours.begin());
         *widest = makeBox(colours, box.begin, splitAt);
         boxes.push_back(makeBox(colours, splitAt, box.end));
@@ -108,7 +108,8 @@ IndexedFrame quantiseFrame(const uint32_t* pixels, int32_t width, int32_t height
     std::vector<uint32_t> sorted;
     sorted.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t row = 0; row < height; ++row)
-        for (int32_t x = 0; x < width; ++x) sorted.push_back(pixels[static_cast<std::ptrdiff_t>(row) * pitch + x] & 0xFFFFFF);
+        for (int32_t x = 0; x < width; ++x)
+            sorted.push_back(pixels[static_cast<std::ptrdiff_t>(row) * pitch + x] & 0xFFFFFF);
     std::sort(sorted.begin(), sorted.end());
 
     std::vector<ColourCount> colours;

@@ -63,7 +63,8 @@ void PendingOutput::commit() {
         const bool flushed = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
         const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        if (!flushed || !closed) throw HostFailure("output " + destination_ + ": writing failed (" + std::strerror(errno) + ")");
+        if (!flushed || !closed)
+            throw HostFailure("output " + destination_ + ": writing failed (" + std::strerror(errno) + ")");
     }
     if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw HostFailure("output " + destination_ + ": cannot move it into place (" + std::strerror(errno) + ")");

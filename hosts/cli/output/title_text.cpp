@@ -24,7 +24,11 @@ std::vector<uint32_t> codePoints(const std::string& text) {
     std::vector<uint32_t> points;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
         uint32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         bool valid = length > 0 && i + static_cast<size_t>(length) <= text.size();
         for (int k = 1; valid && k < length; ++k) {
@@ -69,12 +73,14 @@ class Fonts {
 public:
     Fonts() {
         if (FcInit() == FcFalse) throw UsageError("--title: fontconfig cannot start");
-        std::unique_ptr<FcPattern, PatternFreer> pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:weight=bold")));
+        std::unique_ptr<FcPattern, PatternFreer> pattern(
+            FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:weight=bold")));
         FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
         FcResult result = FcResultNoMatch;
         set_.reset(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
-        if (!set_ || set_->nfont == 0) throw UsageError("--title: fontconfig finds no font (install fonts-dejavu-core)");
+        if (!set_ || set_->nfont == 0)
+            throw UsageError("--title: fontconfig finds no font (install fonts-dejavu-core)");
         FT_Library library = nullptr;
         if (FT_Init_FreeType(&library) != 0) throw UsageError("--title: FreeType cannot start");
         library_.reset(library);
@@ -131,7 +137,7 @@ struct PlacedGlyph {
 
 struct Line {
     std::vector<PlacedGlyph> glyphs;
-    int32_t advance = 0;  // 26.6 pixels
+    int32_t advance = 0;   // 26.6 pixels
     int32_t ascender = 0;  // whole pixels, of the fonts used
     int32_t descender = 0;
 };
@@ -166,7 +172,8 @@ Line shape(Fonts& fonts, const std::vector<uint32_t>& points, int pixels) {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
         for (unsigned g = 0; g < count; ++g) {
-            line.glyphs.push_back({face, infos[g].codepoint, line.advance + positions[g].x_offset, positions[g].y_offset});
+            line.glyphs.push_back(
+                {face, infos[g].codepoint, line.advance + positions[g].x_offset, positions[g].y_offset});
             line.advance += positions[g].x_advance;
         }
         line.ascender = std::max(line.ascender, static_cast<int32_t>(face->size->metrics.ascender >> 6));

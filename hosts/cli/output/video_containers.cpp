@@ -48,8 +48,8 @@ std::string chooseOne(const VideoContainer& container, const std::optional<std::
                          " it has: " + encodersFitting(container, video));
     }
     if ((codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) != 0)
-        throw UsageError(std::string(option) + " " + name + ": this encoder is experimental; encoders that fit: " +
-                         encodersFitting(container, video));
+        throw UsageError(std::string(option) + " " + name +
+                         ": this encoder is experimental; encoders that fit: " + encodersFitting(container, video));
     if (!fits(container, codec))
         throw UsageError(std::string(option) + " " + name + ": a " + container.extension +
                          " file cannot hold it; encoders that fit: " + encodersFitting(container, video));
@@ -91,8 +91,8 @@ void checkCrf(const std::string& name, int crf) {
             highest = known.highest;
         }
     if (crf < lowest || crf > highest)
-        throw UsageError("--crf " + std::to_string(crf) + ": the " + name + " encoder takes " +
-                         std::to_string(lowest) + " to " + std::to_string(highest));
+        throw UsageError("--crf " + std::to_string(crf) + ": the " + name + " encoder takes " + std::to_string(lowest) +
+                         " to " + std::to_string(highest));
 }
 
 }  // namespace

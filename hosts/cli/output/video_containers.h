@@ -14,8 +14,8 @@ struct VideoContainer {
     const char* muxer;         // libavformat's name for it
     const char* videoEncoder;  // the defaults, as libavcodec names them
     const char* audioEncoder;
-    bool faststart;            // the index goes before the media
-    bool keepsSourceSound;     // a compressed source's sound goes in as it is
+    bool faststart;         // the index goes before the media
+    bool keepsSourceSound;  // a compressed source's sound goes in as it is
 };
 
 // The container for a lower-case extension; nullptr when it is no video type.

@@ -13,14 +13,14 @@ extern "C" {
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "hosts/cli/output/yuv420.h"
@@ -191,8 +191,7 @@ private:
         av_dict_free(&options);
         check(written, "cannot write the file's header");
         packet_ = av_packet_alloc();
-        }
-
+    }
 
     // Pictures from the drawn frames on several threads, since each is
     // independent of the others once drawn; the encoding thread takes them
@@ -595,8 +594,8 @@ private:
     bool haveCopied_ = false;  // copied_ holds the next packet, not yet due
     int frameSize_ = 0;
     int64_t framesWritten_ = 0;
-    int64_t soundRead_ = 0;   // clip frames handed to the resampler
-    int64_t soundSent_ = 0;   // samples handed to the encoder, at its rate
+    int64_t soundRead_ = 0;  // clip frames handed to the resampler
+    int64_t soundSent_ = 0;  // samples handed to the encoder, at its rate
     bool soundDrained_ = false;
     bool soundPadded_ = false;
 
@@ -616,7 +615,7 @@ private:
     std::vector<AVFrame*> freeFrames_;          // encoded, to convert the next ones into
     std::vector<std::vector<uint32_t>> spare_;  // buffers to copy the next frames into
     int64_t framesQueued_ = 0;
-    size_t inFlight_ = 0;                       // written, not yet encoded
+    size_t inFlight_ = 0;  // written, not yet encoded
     bool closed_ = false;
     std::exception_ptr failure_;
 };
@@ -641,8 +640,7 @@ bool soundCanBeCopied(const std::string& path, const VideoContainer& container) 
 }
 
 std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoParameters& parameters,
-                                             const AudioClip& clip,
-                                             int64_t soundFrames) {
+                                             const AudioClip& clip, int64_t soundFrames) {
     return std::make_unique<VideoWriter>(path, parameters, clip, soundFrames);
 }
 

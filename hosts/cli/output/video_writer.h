@@ -16,13 +16,13 @@ namespace brandolis::host {
 
 struct VideoParameters {
     const VideoContainer* container;
-    ChosenEncoders encoders;  // audio empty: no sound track
+    ChosenEncoders encoders;    // audio empty: no sound track
     std::string copySoundFrom;  // a file whose sound goes in as it is, instead of encoding the clip
-    std::optional<int> crf;   // none: the encoder's default for this program
-    int32_t width;            // even, as 4:2:0 needs
+    std::optional<int> crf;     // none: the encoder's default for this program
+    int32_t width;              // even, as 4:2:0 needs
     int32_t height;
     int32_t fps;
-    int32_t threads = 0;      // for the video encoder; 0: its own choice
+    int32_t threads = 0;  // for the video encoder; 0: its own choice
     // Makes the whole width × height picture (into its second argument)
     // from each frame written, on the writer's own threads, several at a
     // time: so a frame written may be the module's smaller area. Empty: the
@@ -35,8 +35,7 @@ struct VideoParameters {
 // (k+1)/fps. Writes to path, which need not carry the container's extension.
 // A HostFailure when the file cannot be made or written.
 std::unique_ptr<FrameWriter> makeVideoWriter(const std::string& path, const VideoParameters& parameters,
-                                             const AudioClip& clip,
-                                             int64_t soundFrames);
+                                             const AudioClip& clip, int64_t soundFrames);
 
 // Whether the first sound of the file at path is in a codec the container
 // can hold and worth keeping as it is: compressed, not raw samples, which a

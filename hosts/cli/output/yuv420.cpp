@@ -79,9 +79,9 @@ Yuv420Scaler::~Yuv420Scaler() { sws_freeContext(context_); }
 void Yuv420Scaler::convert(const FrameView& frame, uint8_t* planes) const {
     const int32_t chromaWidth = (width_ + 1) / 2;
     const int32_t chromaHeight = (height_ + 1) / 2;
-    uint8_t* const to[3] = {planes, planes + static_cast<size_t>(width_) * height_,
-                            planes + static_cast<size_t>(width_) * height_ +
-                                static_cast<size_t>(chromaWidth) * chromaHeight};
+    uint8_t* const to[3] = {
+        planes, planes + static_cast<size_t>(width_) * height_,
+        planes + static_cast<size_t>(width_) * height_ + static_cast<size_t>(chromaWidth) * chromaHeight};
     const int toStride[3] = {width_, chromaWidth, chromaWidth};
     convert(frame, to, toStride);
 }

@@ -42,7 +42,8 @@ BRANDOLIS_PAGE_EXPORT void brandolisWindowLevels(int32_t channels, const float* 
     Levels a{};
     Levels b{};
     analyser().windowLevels(
-        channels, [&](int32_t channel, float* out) {
+        channels,
+        [&](int32_t channel, float* out) {
             const float* from = channel == 0 ? left : right;
             for (int32_t n = 0; n < kAnalysisWindow; ++n) out[n] = from[n];
         },
@@ -107,8 +108,8 @@ BRANDOLIS_PAGE_EXPORT double brandolisClipFrames(int32_t fpsNumerator, int32_t f
 }
 
 // Frame k's levels: the window centred on k / fps, as render takes them.
-BRANDOLIS_PAGE_EXPORT void brandolisClipLevels(double k, int32_t fpsNumerator, int32_t fpsDenominator,
-                                               uint8_t* first, uint8_t* second) {
+BRANDOLIS_PAGE_EXPORT void brandolisClipLevels(double k, int32_t fpsNumerator, int32_t fpsDenominator, uint8_t* first,
+                                               uint8_t* second) {
     const AudioClip& c = clip();
     const FrameClock clock{c.sampleRate, fpsNumerator, fpsDenominator};
     Levels a{};

@@ -12,8 +12,8 @@ constexpr uint32_t screenChannel(uint32_t a, uint32_t b) { return a + b - (a * b
 
 // Writes count pixels 0x00RRGGBB into out: fire screened over background.
 extern "C" __attribute__((used, visibility("default"))) void brandolisScreenOver(const uint32_t* fire,
-                                                                               const uint32_t* background,
-                                                                               uint32_t* out, int32_t count) {
+                                                                                 const uint32_t* background,
+                                                                                 uint32_t* out, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         uint32_t blended = 0;
         for (int shift = 0; shift <= 16; shift += 8)

@@ -6,7 +6,7 @@
 // Writes `count` pixels 0x00RRGGBB from `words` as opaque RGBA bytes (the order
 // of a canvas ImageData) into `rgba`, 4 x count bytes.
 extern "C" __attribute__((used, visibility("default"))) void brandolisToRgba(const uint32_t* words, uint8_t* rgba,
-                                                                           int32_t count) {
+                                                                             int32_t count) {
     // Little-endian words: bytes B, G, R, 0 become R, G, B, 255.
     uint32_t* out = reinterpret_cast<uint32_t*>(rgba);
     for (int32_t i = 0; i < count; ++i) {

@@ -23,8 +23,7 @@ using namespace brandolis::crosscheck;
 // The browser's main thread cannot sleep; the scenarios' pauses are short.
 void pause(uint32_t milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    while (std::chrono::steady_clock::now() < until) {}
 }
 
 // Every run starts as after load: the first scenarios need the initial colours.

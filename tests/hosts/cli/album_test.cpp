@@ -21,7 +21,9 @@ bool haveTool(const char* name) {
 std::string probeFrames(const std::string& path) {
     std::string out;
     FILE* pipe = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                        "-of default=nw=1:nk=1 '" + path + "'").c_str(),
+                        "-of default=nw=1:nk=1 '" +
+                        path + "'")
+                           .c_str(),
                        "r");
     if (pipe == nullptr) return out;
     char buffer[256];
@@ -68,8 +70,8 @@ TEST(Album, FormatPicksTheContainer) {
     ScratchDirectory scratch;
     writeSound(scratch / "a.wav", sine(-6, 440, 44100, 4410, 1), 44100, 1);
     writeSound(scratch / "b.wav", sine(-6, 440, 44100, 4410, 1), 44100, 1);
-    const RunResult result = runHost(scratch, {"render", scratch / "a.wav", scratch / "b.wav", "-o",
-                                               scratch / "out/", "--format", "webm", "--size", "32x24"});
+    const RunResult result = runHost(scratch, {"render", scratch / "a.wav", scratch / "b.wav", "-o", scratch / "out/",
+                                               "--format", "webm", "--size", "32x24"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(fs::is_regular_file(scratch / "out/a.webm"));
     EXPECT_TRUE(fs::is_regular_file(scratch / "out/b.webm"));
@@ -106,8 +108,8 @@ TEST(Album, SignalEndsEveryRenderLeavingNothing) {
         const std::string a = scratch / "a.wav";
         const std::string b = scratch / "b.wav";
         const std::string out = scratch / "out/";
-        execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", a.c_str(), b.c_str(), "-o", out.c_str(),
-              "--seconds", "600", "--size", "64x48", "-j", "2", static_cast<char*>(nullptr));
+        execl(BRANDOLIS_HOST_PATH, BRANDOLIS_HOST_PATH, "render", a.c_str(), b.c_str(), "-o", out.c_str(), "--seconds",
+              "600", "--size", "64x48", "-j", "2", static_cast<char*>(nullptr));
         _exit(127);
     }
     // Both renders have their partial files.

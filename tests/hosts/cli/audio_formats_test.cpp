@@ -27,8 +27,8 @@ protected:
     // The source encoded by ffmpeg with the given arguments into name.
     std::string encoded(const std::string& name, const std::string& arguments, const std::string& input = "") {
         const std::string path = scratch / name;
-        const std::string command = "ffmpeg -v error -y -i '" + (input.empty() ? source : input) + "' " + arguments +
-                                    " '" + path + "'";
+        const std::string command =
+            "ffmpeg -v error -y -i '" + (input.empty() ? source : input) + "' " + arguments + " '" + path + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Render, Formats, ::testing::ValuesIn(kFormats),
 // WAV's channel mask gives.
 TEST_F(AudioFormats, SurroundFoldsAsFromAWav) {
     std::vector<float> six;
-    const std::vector<float> voices[] = {sine(-6, 300, 44100, 44100), sine(-12, 3000, 44100, 44100),
-                                         sine(-3, 800, 44100, 44100), sine(-6, 60, 44100, 44100),
+    const std::vector<float> voices[] = {sine(-6, 300, 44100, 44100),  sine(-12, 3000, 44100, 44100),
+                                         sine(-3, 800, 44100, 44100),  sine(-6, 60, 44100, 44100),
                                          sine(-9, 5000, 44100, 44100), sine(-20, 9000, 44100, 44100)};
     for (size_t n = 0; n < voices[0].size(); ++n)
         for (const auto& voice : voices) six.push_back(voice[n]);

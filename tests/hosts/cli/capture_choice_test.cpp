@@ -10,10 +10,8 @@ namespace {
 
 // A desktop as PulseAudio and pipewire-pulse describe it: two outputs, the
 // second the default, and a microphone as the default input.
-const CaptureDevices kDesktop{{"Monitor of HDMI Audio", "Monitor of Speakers", "Built-in Microphone"},
-                              "Speakers",
-                              "Built-in Microphone",
-                              {}};
+const CaptureDevices kDesktop{
+    {"Monitor of HDMI Audio", "Monitor of Speakers", "Built-in Microphone"}, "Speakers", "Built-in Microphone", {}};
 
 // The same desktop with the server's own names for its sources, as libpulse
 // tells them; SDL lists only the descriptions.
@@ -42,15 +40,24 @@ const ChoiceCase kChoices[] = {
     {"unique_part", kDesktop, "micro", "Built-in Microphone", ""},
     {"ambiguous_part_settled_by_the_default_outputs_monitor", kDesktop, "monitor", "Monitor of Speakers", ""},
     {"exact_name_that_is_also_part_of_another",
-     {{"Speakers", "Speakers 2"}, std::nullopt, std::nullopt, {}}, "speakers", "Speakers", ""},
+     {{"Speakers", "Speakers 2"}, std::nullopt, std::nullopt, {}},
+     "speakers",
+     "Speakers",
+     ""},
     {"no_monitors_listed_takes_the_default_input_and_says_so",
-     {{"Built-in Microphone"}, "Speakers", "Built-in Microphone", {}}, std::nullopt, std::nullopt,
+     {{"Built-in Microphone"}, "Speakers", "Built-in Microphone", {}},
+     std::nullopt,
+     std::nullopt,
      "this audio driver lists no monitors"},
     {"default_output_without_its_monitor_names_another",
-     {{"Monitor of HDMI Audio", "Built-in Microphone"}, "Speakers", "Built-in Microphone", {}}, std::nullopt,
-     std::nullopt, "--capture \"Monitor of HDMI Audio\""},
+     {{"Monitor of HDMI Audio", "Built-in Microphone"}, "Speakers", "Built-in Microphone", {}},
+     std::nullopt,
+     std::nullopt,
+     "--capture \"Monitor of HDMI Audio\""},
     {"no_default_output_names_the_default_input",
-     {{"Monitor of Speakers", "Mic"}, std::nullopt, "Mic", {}}, std::nullopt, std::nullopt,
+     {{"Monitor of Speakers", "Mic"}, std::nullopt, "Mic", {}},
+     std::nullopt,
+     std::nullopt,
      "the default input (Mic)"},
     {"own_name_exactly", kNamedDesktop, "speakers.monitor", "Monitor of Speakers", ""},
     {"own_name_case_aside", kNamedDesktop, "SPEAKERS.MONITOR", "Monitor of Speakers", ""},
@@ -58,7 +65,9 @@ const ChoiceCase kChoices[] = {
     {"part_of_a_description_and_an_own_name_of_one_device", kNamedDesktop, "hdmi", "Monitor of HDMI Audio", ""},
     {"own_name_of_a_device_sdl_lists_with_a_number",
      {{"Monitor of Speakers (2)"}, "Speakers", std::nullopt, {{"speakers.monitor", "Monitor of Speakers"}}},
-     "speakers.monitor", "Monitor of Speakers (2)", ""},
+     "speakers.monitor",
+     "Monitor of Speakers (2)",
+     ""},
 };
 
 class CaptureChoiceTable : public ::testing::TestWithParam<ChoiceCase> {};
@@ -88,11 +97,16 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 const RefusalCase kRefusals[] = {
     {"nothing_matches", kDesktop, "usb", {"no capture device matches \"usb\"", "--list-devices"}},
     {"several_match_none_the_default_outputs_monitor",
-     {{"Monitor of Speakers", "Monitor of USB Headset", "USB Microphone"}, "Speakers", "USB Microphone", {}}, "usb",
+     {{"Monitor of Speakers", "Monitor of USB Headset", "USB Microphone"}, "Speakers", "USB Microphone", {}},
+     "usb",
      {"\"usb\" matches 2 capture devices", "\n  Monitor of USB Headset", "\n  USB Microphone"}},
     {"several_monitors_and_no_default_output",
-     {{"Monitor of A", "Monitor of B"}, std::nullopt, std::nullopt, {}}, "monitor", {"matches 2", "Monitor of A"}},
-    {"own_names_of_two_devices", kNamedDesktop, "alsa",
+     {{"Monitor of A", "Monitor of B"}, std::nullopt, std::nullopt, {}},
+     "monitor",
+     {"matches 2", "Monitor of A"}},
+    {"own_names_of_two_devices",
+     kNamedDesktop,
+     "alsa",
      {"\"alsa\" matches 2 capture devices", "\n  Monitor of HDMI Audio", "\n  Built-in Microphone"}},
 };
 
@@ -124,9 +138,12 @@ TEST(CaptureChoice, ADeviceThatComesBackIsKnownByItsName) {
 
 TEST(CaptureChoice, NamesShownWithoutSdlsNumbers) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Monitor of USB (2)", "Monitor of USB"}, {"Monitor of USB (12)", "Monitor of USB"},
-        {"Monitor of USB", "Monitor of USB"},     {"Speakers (left)", "Speakers (left)"},
-        {"(2)", "(2)"},                           {"Mic ()", "Mic ()"},
+        {"Monitor of USB (2)", "Monitor of USB"},
+        {"Monitor of USB (12)", "Monitor of USB"},
+        {"Monitor of USB", "Monitor of USB"},
+        {"Speakers (left)", "Speakers (left)"},
+        {"(2)", "(2)"},
+        {"Mic ()", "Mic ()"},
     };
     for (const auto& [listed, shown] : cases) EXPECT_EQ(shownDeviceName(listed), shown) << listed;
 }

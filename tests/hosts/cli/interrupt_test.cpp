@@ -63,8 +63,7 @@ TEST_P(Interrupt, RenderEndedBySignalLeavesNothing) {
         _exit(127);
     }
     // Wait until the partial file and the settings directory exist.
-    const bool started =
-        waitUntil([&] { return !fs::is_empty(scratch / "out") && !fs::is_empty(scratch / "tmp"); });
+    const bool started = waitUntil([&] { return !fs::is_empty(scratch / "out") && !fs::is_empty(scratch / "tmp"); });
     kill(child, signal);
     int status = 0;
     waitpid(child, &status, 0);
@@ -74,14 +73,14 @@ TEST_P(Interrupt, RenderEndedBySignalLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
-                         ::testing::Combine(::testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
-                                                              SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT}),
-                                            ::testing::Values("long.gif", "long.mp4")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::string(std::get<1>(info.param)).substr(5);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Interrupt,
+    ::testing::Combine(::testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
+                                         SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT}),
+                       ::testing::Values("long.gif", "long.mp4")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::string(std::get<1>(info.param)).substr(5);
+    });
 
 TEST(Interrupt, RenderIntoAClosedPipeLeavesNothing) {
     ScratchDirectory scratch;

@@ -5,10 +5,10 @@
 #include <numeric>
 
 #include "host_test_support.h"
-#include "hosts/common/area_scale.h"
-#include "hosts/common/smooth_scale.h"
 #include "hosts/cli/output/title_text.h"
 #include "hosts/cli/output/yuv.h"
+#include "hosts/common/area_scale.h"
+#include "hosts/common/smooth_scale.h"
 
 namespace brandolis::host::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "host_test_support.h"
 #include "hosts/cli/audio/audio_file.h"
-#include "hosts/common/stereo_downmix.h"
 #include "hosts/common/audio_analysis.h"
 #include "hosts/common/audio_clip.h"
+#include "hosts/common/stereo_downmix.h"
 
 namespace brandolis::host::testing {
 namespace {

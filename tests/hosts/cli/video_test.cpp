@@ -46,8 +46,8 @@ std::string probe(const std::string& path, const char* stream, const char* entry
 
 // The decoded sound, mixed to one channel at rate.
 std::vector<float> decodedSound(const std::string& path, int rate) {
-    const std::string bytes = commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar " +
-                                            std::to_string(rate) + " -f f32le -");
+    const std::string bytes =
+        commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -ar " + std::to_string(rate) + " -f f32le -");
     std::vector<float> samples(bytes.size() / sizeof(float));
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
@@ -208,9 +208,9 @@ struct LengthCase {
     const char* name;
     const char* extension;
     int rate;
-    int frames;    // of the source
-    int channels;  // of the source; more than two are downmixed to stereo
-    int trackRate; // of the sound track, as ffprobe gives it
+    int frames;     // of the source
+    int channels;   // of the source; more than two are downmixed to stereo
+    int trackRate;  // of the sound track, as ffprobe gives it
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
@@ -309,8 +309,8 @@ TEST_F(Video, NoAudioAndChosenEncoders) {
     render({"-o", scratch / "quiet.mp4", "--size", "64x48", "--seconds", "1", "--no-audio"});
     EXPECT_EQ(probe(scratch / "quiet.mp4", "v", "nb_read_frames"), "25");
     EXPECT_EQ(probe(scratch / "quiet.mp4", "a", "codec_name"), "");
-    render({"-o", scratch / "other.mkv", "--size", "64x48", "--seconds", "1", "--video-codec", "ffv1",
-            "--audio-codec", "pcm_s16le"});
+    render({"-o", scratch / "other.mkv", "--size", "64x48", "--seconds", "1", "--video-codec", "ffv1", "--audio-codec",
+            "pcm_s16le"});
     EXPECT_EQ(probe(scratch / "other.mkv", "v", "codec_name"), "ffv1");
     EXPECT_EQ(probe(scratch / "other.mkv", "a", "codec_name"), "pcm_s16le");
     render({"-o", scratch / "crf.mp4", "--size", "320x240", "--seconds", "2", "--crf", "40"});
@@ -346,14 +346,16 @@ TEST_F(Video, PicturesMadeInParallelStayInOrder) {
 }
 
 // What video sites ask of the pictures: a keyframe every 2 s, so that a
-// seek or a cut never waits for one (x264 alone would wait 10 s, VP9 over 4). Packets flagged key are what the container indexes as places to
-// start.
+// seek or a cut never waits for one (x264 alone would wait 10 s, VP9 over 4). Packets flagged key are what the
+// container indexes as places to start.
 TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
     for (const char* extension : {".mp4", ".webm"}) {
         const std::string out = scratch / (std::string("fire") + extension);
         render({"-o", out, "--size", "64x48", "--seconds", "7"});
-        const std::string packets = commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                                  "packet=pts,flags -of csv=p=0 '" + out + "'");
+        const std::string packets = commandOutput(
+            "ffprobe -v error -select_streams v:0 -show_entries "
+            "packet=pts,flags -of csv=p=0 '" +
+            out + "'");
         std::vector<int64_t> keys;  // in the stream's time base
         std::istringstream lines(packets);
         for (std::string line; std::getline(lines, line);)
@@ -369,8 +371,8 @@ TEST_F(Video, KeyframeAtLeastEveryTwoSeconds) {
         EXPECT_EQ(keys.size(), 4u) << extension << ": " << packets;
         keys.push_back(7 * perSecond);  // the end, for the last stretch
         for (size_t i = 1; i < keys.size(); ++i)
-            EXPECT_LE(keys[i] - keys[i - 1], 2 * perSecond) << extension << ": keyframes at " << keys[i - 1]
-                                                              << " and " << keys[i] << " (1/" << perSecond << " s)";
+            EXPECT_LE(keys[i] - keys[i - 1], 2 * perSecond)
+                << extension << ": keyframes at " << keys[i - 1] << " and " << keys[i] << " (1/" << perSecond << " s)";
     }
 }
 
@@ -432,10 +434,10 @@ void writePng(const std::string& path, int width, int height, const std::functio
 
 struct BackgroundCase {
     const char* name;
-    const char* output;  // the file render writes
-    const char* picture; // the background: gradient.png, bands.png or flat.jpg
-    int tolerance;       // what the output may change in a channel; -1: lossy, judged by PSNR
-    double minPsnr;      // of the output against the blend
+    const char* output;   // the file render writes
+    const char* picture;  // the background: gradient.png, bands.png or flat.jpg
+    int tolerance;        // what the output may change in a channel; -1: lossy, judged by PSNR
+    double minPsnr;       // of the output against the blend
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
@@ -451,13 +453,15 @@ TEST_P(Background, ShowsWhereTheFireIsBlackAndNeverDarkens) {
              [](int x, int y) { return uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x60; });
     // 4:1 bands, green, grey, grey, blue: covering a 4:3 frame keeps only the
     // middle, all grey; a stretch would show green and blue at the sides.
-    writePng(scratch / "bands.png", 40, 10,
-             [](int x, int) { return x < 10 ? 0x00C000u : x < 30 ? 0x808080u : 0x0000C0u; });
+    writePng(scratch / "bands.png", 40, 10, [](int x, int) {
+        return x < 10 ? 0x00C000u : x < 30 ? 0x808080u : 0x0000C0u;
+    });
     writePng(scratch / "flat.png", 30, 30, [](int, int) { return 0x6496C8u; });
     if (std::string(c.picture) == "flat.jpg") {
-        ASSERT_EQ(std::system(("ffmpeg -v error -i '" + scratch / "flat.png" + "' -q:v 2 '" + scratch / "flat.jpg" +
-                               "'").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("ffmpeg -v error -i '" + scratch / "flat.png" + "' -q:v 2 '" + scratch / "flat.jpg" + "'").c_str()),
+            0);
     }
     const std::string picture = scratch / c.picture;
     std::vector<uint32_t> behind;
@@ -488,8 +492,8 @@ TEST_P(Background, ShowsWhereTheFireIsBlackAndNeverDarkens) {
     ASSERT_EQ(shown.size(), fire.size());
     std::vector<uint32_t> expected(fire.size());
     size_t black = 0;
-    double pictureError = 0;   // where the fire is black
-    double brighterBy = 0;     // where it burns: how much the blend adds to the picture
+    double pictureError = 0;  // where the fire is black
+    double brighterBy = 0;    // where it burns: how much the blend adds to the picture
     for (size_t i = 0; i < fire.size(); ++i) {
         const bool burns = (fire[i] & 0xFFFFFF) != 0;
         black += burns ? 0 : 1;
@@ -552,8 +556,8 @@ protected:
 TEST_F(RefusingDirectory, FullDiskFailsLeavingNothing) {
     mountSmall("size=256k");
     if (IsSkipped()) return;
-    const RunResult result = runHost(scratch, {"render", "-o", directory + "/big.mp4", "--size", "640x480", "--seconds",
-                                               "10", "--crf", "0"});
+    const RunResult result = runHost(
+        scratch, {"render", "-o", directory + "/big.mp4", "--size", "640x480", "--seconds", "10", "--crf", "0"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("writing the file failed"), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_empty(directory));

@@ -21,9 +21,8 @@ struct YuvCase {
 // Black and white at the range ends, the primaries at their textbook values,
 // the fire's own orange, and bits 24-31 ignored.
 const YuvCase kColours[] = {
-    {0x000000, 16, 128, 128},  {0xffffff, 235, 128, 128}, {0xff000000, 16, 128, 128},
-    {0xff0000, 82, 90, 240},   {0x00ff00, 144, 54, 34},   {0x0000ff, 41, 240, 110},
-    {0x808080, 126, 128, 128}, {0xff6000, 130, 62, 204},
+    {0x000000, 16, 128, 128}, {0xffffff, 235, 128, 128}, {0xff000000, 16, 128, 128}, {0xff0000, 82, 90, 240},
+    {0x00ff00, 144, 54, 34},  {0x0000ff, 41, 240, 110},  {0x808080, 126, 128, 128},  {0xff6000, 130, 62, 204},
 };
 
 TEST(Yuv, StudioRangeOfKnownColours) {

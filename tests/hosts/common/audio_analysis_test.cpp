@@ -38,12 +38,9 @@ void PrintTo(const CalibrationCase& c, std::ostream* os) { *os << c.name; }
 
 // Peak 0-4 is the weakest ignition, 128 and up the strongest.
 const CalibrationCase kCalibration[] = {
-    {"silence_44k", -1000, 44100, 0, 4},
-    {"silence_48k", -1000, 48000, 0, 4},
-    {"full_scale_44k", 0, 44100, 128, 255},
-    {"full_scale_48k", 0, 48000, 128, 255},
-    {"minus_30dB_44k", -30, 44100, 5, 127},
-    {"minus_30dB_48k", -30, 48000, 5, 127},
+    {"silence_44k", -1000, 44100, 0, 4},    {"silence_48k", -1000, 48000, 0, 4},
+    {"full_scale_44k", 0, 44100, 128, 255}, {"full_scale_48k", 0, 48000, 128, 255},
+    {"minus_30dB_44k", -30, 44100, 5, 127}, {"minus_30dB_48k", -30, 48000, 5, 127},
     {"minus_30dB_96k", -30, 96000, 5, 127},
 };
 

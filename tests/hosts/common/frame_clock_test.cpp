@@ -107,8 +107,8 @@ TEST(FrameClock, LastFrameBeforeATime) {
         int32_t denominator;
         uint64_t origin;
     };
-    for (const Case c : {Case{25, 1, 0}, Case{25, 1, 10 * kSecond}, Case{30000, 1001, 3 * kSecond}, Case{1, 3, 0},
-                         Case{240, 1, 7}}) {
+    for (const Case c :
+         {Case{25, 1, 0}, Case{25, 1, 10 * kSecond}, Case{30000, 1001, 3 * kSecond}, Case{1, 3, 0}, Case{240, 1, 7}}) {
         FrameClock clock{44100, c.numerator, c.denominator};
         clock.restart(441, c.origin);
         EXPECT_EQ(clock.lastFrameBefore(c.origin), -1);

@@ -87,7 +87,7 @@ TEST(LevelTuning, NoGainIsThePlainMapping) {
 
 // The gain moves the mapping by exactly 4 levels a decibel, clamped as ever.
 TEST(LevelTuning, GainShiftsTheMappingAndClamps) {
-    EXPECT_EQ(levelForMagnitude(0.1f, 0.0f), 160);   // -20 dB
+    EXPECT_EQ(levelForMagnitude(0.1f, 0.0f), 160);  // -20 dB
     EXPECT_EQ(levelForMagnitude(0.1f, 10.0f), 200);
     EXPECT_EQ(levelForMagnitude(0.1f, -30.0f), 40);
     EXPECT_EQ(levelForMagnitude(1.0f, 30.0f), 255);

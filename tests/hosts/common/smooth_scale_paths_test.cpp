@@ -21,12 +21,11 @@ struct Resize {
 };
 
 constexpr Resize resizes[] = {
-    {1, 1, 1, 1},          {1, 1, 37, 5},        {7, 5, 7, 5},          {33, 17, 33, 17, 3, 5},
-    {320, 180, 1920, 1080}, {213, 120, 639, 360}, {31, 9, 62, 18},      {17, 11, 51, 33, 1, 7},
-    {19, 7, 76, 28},       {13, 5, 78, 30},      {5, 3, 80, 48},        {9, 1, 144, 16},
-    {1, 9, 16, 144},       {77, 1, 231, 1},      {1, 40, 1, 120, 2, 0}, {3, 2, 1000, 3},
-    {64, 48, 33, 21},      {1921, 3, 1920, 7},   {40, 30, 41, 31, 0, 1}, {100, 2, 1601, 5, 9, 0},
-    {200, 9, 40, 3},       {97, 4, 48, 4},       {70, 3, 69, 3},       {700, 3, 2100, 7},
+    {1, 1, 1, 1},         {1, 1, 37, 5},    {7, 5, 7, 5},           {33, 17, 33, 17, 3, 5}, {320, 180, 1920, 1080},
+    {213, 120, 639, 360}, {31, 9, 62, 18},  {17, 11, 51, 33, 1, 7}, {19, 7, 76, 28},        {13, 5, 78, 30},
+    {5, 3, 80, 48},       {9, 1, 144, 16},  {1, 9, 16, 144},        {77, 1, 231, 1},        {1, 40, 1, 120, 2, 0},
+    {3, 2, 1000, 3},      {64, 48, 33, 21}, {1921, 3, 1920, 7},     {40, 30, 41, 31, 0, 1}, {100, 2, 1601, 5, 9, 0},
+    {200, 9, 40, 3},      {97, 4, 48, 4},   {70, 3, 69, 3},         {700, 3, 2100, 7},
 };
 
 class SmoothScalePaths : public ::testing::TestWithParam<SmoothScalePath> {
@@ -62,8 +61,7 @@ TEST_P(SmoothScalePaths, GivesTheReferencesBytes) {
         std::vector<uint32_t> actual(expected);
         scaleSmoothlyReference(from.data(), r.fromWidth, r.fromHeight, fromPitch, expected.data(), r.toWidth,
                                r.toHeight, toPitch);
-        scaleSmoothly(from.data(), r.fromWidth, r.fromHeight, fromPitch, actual.data(), r.toWidth, r.toHeight,
-                      toPitch);
+        scaleSmoothly(from.data(), r.fromWidth, r.fromHeight, fromPitch, actual.data(), r.toWidth, r.toHeight, toPitch);
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(actual[i], expected[i]) << name << " at pixel " << i % toPitch << ", row " << i / toPitch;
     }

@@ -46,7 +46,8 @@ TEST_P(AfterAScaler, ThePipelineRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AfterAScaler,
-                         ::testing::Values(ScaleCase{"wider_than_8k", 8192, 4320}, ScaleCase{"taller_than_8k", 4320, 8192},
+                         ::testing::Values(ScaleCase{"wider_than_8k", 8192, 4320},
+                                           ScaleCase{"taller_than_8k", 4320, 8192},
                                            ScaleCase{"past_every_side", 9000, 9000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -57,7 +58,9 @@ TEST(Caps, AnyPixelAspectRatioLinks) {
         const char* asked;  // after the element's size, or nothing
         int numerator;
         int denominator;
-    } cases[] = {{"", 1, 1}, {",pixel-aspect-ratio=4/3", 4, 3}, {",pixel-aspect-ratio=10/11", 10, 11},
+    } cases[] = {{"", 1, 1},
+                 {",pixel-aspect-ratio=4/3", 4, 3},
+                 {",pixel-aspect-ratio=10/11", 10, 11},
                  {",pixel-aspect-ratio=[1/2,2/1]", 1, 1}};
     for (const Case& c : cases) {
         Pipeline pipeline("audiotestsrc num-buffers=2 ! brandolis name=fire ! video/x-raw,width=64,height=48" +
@@ -71,8 +74,8 @@ TEST(Caps, AnyPixelAspectRatioLinks) {
         ASSERT_NE(caps, nullptr) << c.asked;
         gint numerator = 0;
         gint denominator = 0;
-        EXPECT_TRUE(gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "pixel-aspect-ratio", &numerator,
-                                               &denominator))
+        EXPECT_TRUE(
+            gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "pixel-aspect-ratio", &numerator, &denominator))
             << c.asked;
         EXPECT_EQ(std::make_pair(numerator, denominator), std::make_pair(c.numerator, c.denominator)) << c.asked;
         gst_caps_unref(caps);
@@ -87,14 +90,16 @@ TEST(Caps, AnyPixelAspectRatioLinks) {
 TEST(Caps, TheTemplateOffersExactlyTheDrawableSizes) {
     GstElement* element = gst_element_factory_make("brandolis", nullptr);
     ASSERT_NE(element, nullptr);
-    GstCaps* offered = gst_pad_template_get_caps(gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(element), "src"));
+    GstCaps* offered =
+        gst_pad_template_get_caps(gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(element), "src"));
     gst_object_unref(element);
     struct Case {
         int width;
         int height;
         bool offered;
-    } cases[] = {{7680, 4320, true}, {4320, 7680, true}, {8192, 4050, true}, {4050, 8192, true}, {1, 1, true},
-                 {8192, 4320, false}, {7681, 4320, false}, {4320, 7681, false}, {8193, 1, false}, {8192, 4051, false}};
+    } cases[] = {{7680, 4320, true}, {4320, 7680, true},  {8192, 4050, true},  {4050, 8192, true},
+                 {1, 1, true},       {8192, 4320, false}, {7681, 4320, false}, {4320, 7681, false},
+                 {8193, 1, false},   {8192, 4051, false}};
     for (const Case& c : cases) {
         const std::string size = "video/x-raw,width=" + std::to_string(c.width) + ",height=" + std::to_string(c.height);
         GstCaps* asked = gst_caps_from_string(size.c_str());

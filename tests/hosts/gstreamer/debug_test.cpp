@@ -45,13 +45,14 @@ TEST(DebugCategory, TellsWhatTheElementDecided) {
 
     bool listed = false;
     for (GSList* at = gst_debug_get_all_categories(); at != nullptr; at = at->next)
-        listed = listed || std::string(gst_debug_category_get_name(static_cast<GstDebugCategory*>(at->data))) == "brandolis";
+        listed =
+            listed || std::string(gst_debug_category_get_name(static_cast<GstDebugCategory*>(at->data))) == "brandolis";
     EXPECT_TRUE(listed);
     const std::string all = joined(heard.messages);
-    for (const std::string& said : {std::string("module ") + BRANDOLIS_PLUGIN_PATH + " loaded",
-                                    std::string("audio: F32LE, 44100 Hz, 2 channels"), std::string("drawing 64x48 at 25/1"),
-                                    "settings loaded from " + settings, std::string("frames count from 0:00:00.000000000"),
-                                    std::string(" frames drawn")})
+    for (const std::string& said :
+         {std::string("module ") + BRANDOLIS_PLUGIN_PATH + " loaded", std::string("audio: F32LE, 44100 Hz, 2 channels"),
+          std::string("drawing 64x48 at 25/1"), "settings loaded from " + settings,
+          std::string("frames count from 0:00:00.000000000"), std::string(" frames drawn")})
         EXPECT_NE(all.find(said), std::string::npos) << "no message saying " << said << " in\n" << all;
 }
 

@@ -28,8 +28,8 @@ const ModuleCase kBadModules[] = {
     {"not_a_library", "@/text.so", "not a loadable library", gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
     {"without_query", BRANDOLIS_FIXTURE_WITHOUT_QUERY, "a library, but not a Brandolis module (it has no QueryModule)",
      gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
-    {"null_entries", BRANDOLIS_FIXTURE_NULL_ENTRIES, "its record has no drawFrame entry point",
-     gst_library_error_quark, GST_LIBRARY_ERROR_INIT},
+    {"null_entries", BRANDOLIS_FIXTURE_NULL_ENTRIES, "its record has no drawFrame entry point", gst_library_error_quark,
+     GST_LIBRARY_ERROR_INIT},
 };
 
 // The domain and code of each error posted, seen as it is posted.

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +32,7 @@ struct Frame {
     GstClockTime duration = GST_CLOCK_TIME_NONE;
     int width = 0;
     int height = 0;
-    int stride = 0;               // of the buffer it came in
+    int stride = 0;                // of the buffer it came in
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows width apart
 
     bool operator==(const Frame& other) const {
@@ -66,7 +66,7 @@ struct Catch {
     SinkBehaviour behaviour;
     std::vector<Frame> frames;
     std::set<const void*> scribbled;  // memory filled with the pattern
-    size_t paddingOverwritten = 0;     // rows whose padding lost the pattern
+    size_t paddingOverwritten = 0;    // rows whose padding lost the pattern
 };
 
 inline constexpr uint8_t kScribble = 0x5A;
@@ -188,7 +188,8 @@ public:
         EXPECT_NE(sink, nullptr) << "no element " << name;
         if (sink == nullptr) return *catches_.emplace_back(std::move(caught));
         GstPad* pad = gst_element_get_static_pad(sink, "sink");
-        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+        gst_pad_add_probe(pad,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
                           onSinkData, caught.get(), nullptr);
         gst_object_unref(pad);
         gst_object_unref(sink);
@@ -292,9 +293,11 @@ private:
             GstState current = GST_STATE_VOID_PENDING;
             GstState pending = GST_STATE_VOID_PENDING;
             gst_element_get_state(element, &current, &pending, 0);
-            states += std::string("  ") + GST_OBJECT_NAME(element) + ": " + gst_element_state_get_name(current) +
-                      (pending != GST_STATE_VOID_PENDING ? std::string(" going to ") + gst_element_state_get_name(pending) : "") +
-                      "\n";
+            states +=
+                std::string("  ") + GST_OBJECT_NAME(element) + ": " + gst_element_state_get_name(current) +
+                (pending != GST_STATE_VOID_PENDING ? std::string(" going to ") + gst_element_state_get_name(pending)
+                                                   : "") +
+                "\n";
             g_value_reset(&item);
         }
         g_value_unset(&item);
@@ -355,9 +358,11 @@ inline std::vector<Frame> renderedFrames(const ScratchDirectory& scratch, const 
     std::vector<Frame> frames;
     for (int k = 0; k < count; ++k) {
         const std::string png = scratch / ("render-" + std::to_string(k) + ".png");
-        std::vector<std::string> args = {"render", audio, "-o", png, "--size",
-                                         std::to_string(width) + "x" + std::to_string(height), "--fps",
-                                         std::to_string(fps), "--frame", std::to_string(k)};
+        std::vector<std::string> args = {"render",  audio,
+                                         "-o",      png,
+                                         "--size",  std::to_string(width) + "x" + std::to_string(height),
+                                         "--fps",   std::to_string(fps),
+                                         "--frame", std::to_string(k)};
         args.insert(args.end(), extra.begin(), extra.end());
         const host::testing::RunResult result = host::testing::runHost(scratch, args);
         EXPECT_EQ(result.exitCode, 0) << result.err;

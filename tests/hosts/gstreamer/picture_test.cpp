@@ -17,10 +17,12 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
 std::string fromAppsrc(const std::string& extra = "") {
-    return appsrcAudio(kRate, 2) + " ! brandolis name=fire " + extra + " ! " + picture(kWidth, kHeight, 25) + " ! fakesink name=out";
+    return appsrcAudio(kRate, 2) + " ! brandolis name=fire " + extra + " ! " + picture(kWidth, kHeight, 25) +
+           " ! fakesink name=out";
 }
 
-std::vector<Frame> framesWith(const std::vector<float>& samples, SinkBehaviour behaviour, const std::string& extra = "") {
+std::vector<Frame> framesWith(const std::vector<float>& samples, SinkBehaviour behaviour,
+                              const std::string& extra = "") {
     Pipeline pipeline(fromAppsrc(extra));
     const Catch& caught = pipeline.catchFrames("out", std::move(behaviour));
     pushAudio(pipeline, "src", samples, kRate, 2, 960);
@@ -30,9 +32,10 @@ std::vector<Frame> framesWith(const std::vector<float>& samples, SinkBehaviour b
 }
 
 TEST(Picture, SilenceGivesTheModulesOwnFramesAtLevelZero) {
-    Pipeline pipeline("audiotestsrc wave=silence samplesperbuffer=1000 num-buffers=45 ! "
-                      "audio/x-raw,format=F32LE,rate=44100,channels=1 ! brandolis ! " +
-                      picture(80, 60, 25) + " ! fakesink name=out");
+    Pipeline pipeline(
+        "audiotestsrc wave=silence samplesperbuffer=1000 num-buffers=45 ! "
+        "audio/x-raw,format=F32LE,rate=44100,channels=1 ! brandolis ! " +
+        picture(80, 60, 25) + " ! fakesink name=out");
     const Catch& caught = pipeline.catchFrames("out");
     ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);
 
@@ -79,7 +82,8 @@ TEST(Picture, PaddedRowsHoldTheSamePicture) {
 
 TEST(Picture, TwoElementsEachHaveTheirOwnFire) {
     ScratchDirectory scratch;
-    const std::string audio = writeSignal(scratch, "audio.flac", kRate, 2, kRate * 3 / 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string audio =
+        writeSignal(scratch, "audio.flac", kRate, 2, kRate * 3 / 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     const std::string blue = scratch / "blue.ini";
     host::testing::writeFile(blue, "[Brandolis]\nRed(0-255)=40\nGreen(0-255)=120\nBlue(0-255)=255\n");
     const std::string size = picture(kWidth, kHeight, 25);
@@ -94,9 +98,13 @@ TEST(Picture, TwoElementsEachHaveTheirOwnFire) {
     const std::vector<Frame> blueFrames = alone("settings=\"" + blue + "\"");
 
     // Side by side, each on its own streaming thread.
-    Pipeline pipeline("filesrc location=\"" + audio + "\" ! decodebin ! audioconvert ! audio/x-raw,format=F32LE ! tee name=t "
-                      "t. ! queue ! brandolis ! " + size + " ! fakesink name=a "
-                      "t. ! queue ! brandolis settings=\"" + blue + "\" ! " + size + " ! fakesink name=b");
+    Pipeline pipeline("filesrc location=\"" + audio +
+                      "\" ! decodebin ! audioconvert ! audio/x-raw,format=F32LE ! tee name=t "
+                      "t. ! queue ! brandolis ! " +
+                      size +
+                      " ! fakesink name=a "
+                      "t. ! queue ! brandolis settings=\"" +
+                      blue + "\" ! " + size + " ! fakesink name=b");
     const Catch& a = pipeline.catchFrames("a");
     const Catch& b = pipeline.catchFrames("b");
     ASSERT_TRUE(pipeline.run()) << joined(pipeline.errors);

@@ -22,7 +22,8 @@ struct QosMessages {
 };
 
 GstBusSyncReply noteQos(GstBus*, GstMessage* message, gpointer data) {
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_QOS || std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) != "fire")
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_QOS ||
+        std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) != "fire")
         return GST_BUS_PASS;
     auto& qos = *static_cast<QosMessages*>(data);
     GstFormat format = GST_FORMAT_UNDEFINED;

@@ -12,7 +12,7 @@ struct FileCase {
     int format;
     int32_t rate;
     int32_t channels;
-    const char* colour;  // a settings file's colour, or nullptr for the default
+    const char* colour;     // a settings file's colour, or nullptr for the default
     bool converter = true;  // audioconvert to F32 before the element, or the decoder's samples as they come
 };
 
@@ -58,7 +58,8 @@ TEST_P(RenderEquality, ElementDrawsRendersFrames) {
     // libsndfile reads; off a frame's moment, the count stays the same.
     const int64_t audioFrames = c.rate * 13 / 10 + 37;
     const std::string extension = c.format == kWav ? ".wav" : c.format == kFlac ? ".flac" : ".ogg";
-    const std::string audio = writeSignal(scratch, std::string("audio") + extension, c.rate, c.channels, audioFrames, c.format);
+    const std::string audio =
+        writeSignal(scratch, std::string("audio") + extension, c.rate, c.channels, audioFrames, c.format);
 
     std::vector<std::string> renderExtra;
     std::string elementExtra;
@@ -73,7 +74,8 @@ TEST_P(RenderEquality, ElementDrawsRendersFrames) {
     }
 
     const size_t count = framesFor(audioFrames, c.rate, kFps);
-    const std::vector<Frame> expected = renderedFrames(scratch, audio, kWidth, kHeight, kFps, static_cast<int>(count), renderExtra);
+    const std::vector<Frame> expected =
+        renderedFrames(scratch, audio, kWidth, kHeight, kFps, static_cast<int>(count), renderExtra);
 
     const std::string description =
         c.converter ? fileToElement(audio, picture(kWidth, kHeight, kFps), "name=fire " + elementExtra)

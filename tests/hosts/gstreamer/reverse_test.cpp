@@ -21,7 +21,8 @@ class Reverse : public ::testing::TestWithParam<double> {};
 TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
     const double rate = GetParam();
     ScratchDirectory scratch;
-    const std::string audio = writeSignal(scratch, "song.flac", 44100, 2, 44100 * 60, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string audio =
+        writeSignal(scratch, "song.flac", 44100, 2, 44100 * 60, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     Pipeline pipeline(playbinWithFire(audio));
     GstPad* pad = playbinVideoPad(pipeline);
     ASSERT_NE(pad, nullptr);
@@ -65,9 +66,8 @@ TEST_P(Reverse, FramesInsideTheSegmentCountingDown) {
     EXPECT_FALSE(host::testing::allBlack(frames.back().pixels));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Reverse, ::testing::Values(-1.0, -2.0), [](const auto& info) {
-    return std::string(info.param == -1.0 ? "minus_1" : "minus_2");
-});
+INSTANTIATE_TEST_SUITE_P(Rates, Reverse, ::testing::Values(-1.0, -2.0),
+                         [](const auto& info) { return std::string(info.param == -1.0 ? "minus_1" : "minus_2"); });
 
 }  // namespace
 }  // namespace brandolis::gst::testing

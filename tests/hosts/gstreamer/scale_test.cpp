@@ -43,10 +43,11 @@ TEST_P(Scale, FramesAreRendersAtTheSameScale) {
     constexpr int kRate = 44100;
     constexpr int kFps = 25;
     const int64_t audioFrames = kRate * 3 / 10;
-    const std::string audio = writeSignal(scratch, "audio.wav", kRate, 2, audioFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string audio =
+        writeSignal(scratch, "audio.wav", kRate, 2, audioFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const size_t count = framesFor(audioFrames, kRate, kFps);
-    const std::vector<Frame> expected = renderedFrames(scratch, audio, c.width, c.height, kFps,
-                                                       static_cast<int>(count), {"--scale", std::to_string(c.render)});
+    const std::vector<Frame> expected = renderedFrames(scratch, audio, c.width, c.height, kFps, static_cast<int>(count),
+                                                       {"--scale", std::to_string(c.render)});
 
     const std::string property = c.property < 0 ? "" : "scale=" + std::to_string(c.property);
     Pipeline pipeline(fileToElement(audio, picture(c.width, c.height, kFps), property));
@@ -84,7 +85,8 @@ TEST(ScaleProperty, CellsShowSquareWhateverThePixelAspectRatio) {
     constexpr int kRate = 44100;
     constexpr int kFps = 25;
     const int64_t audioFrames = kRate * 3 / 10;
-    const std::string audio = writeSignal(scratch, "audio.wav", kRate, 2, audioFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string audio =
+        writeSignal(scratch, "audio.wav", kRate, 2, audioFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const size_t count = framesFor(audioFrames, kRate, kFps);
     for (const Case& c : cases) {
         std::vector<Frame> expected =

@@ -35,17 +35,16 @@ inline std::vector<float> changingSignal(int32_t rate, int32_t channels, int64_t
             const double hertz = (220.0 + 110.0 * static_cast<double>(step % 7)) * (c == 0 ? 1.0 : 1.5);
             noise = noise * 1664525u + 1013904223u;
             const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.002;
-            samples.push_back(static_cast<float>(0.9 * std::pow(10.0, decibels / 20.0) *
-                                                     std::sin(2.0 * std::numbers::pi * hertz * t) +
-                                                 hiss));
+            samples.push_back(static_cast<float>(
+                0.9 * std::pow(10.0, decibels / 20.0) * std::sin(2.0 * std::numbers::pi * hertz * t) + hiss));
         }
     }
     return samples;
 }
 
 // Writes the signal and returns its path.
-inline std::string writeSignal(const ScratchDirectory& scratch, const std::string& name, int32_t rate,
-                               int32_t channels, int64_t frames, int format) {
+inline std::string writeSignal(const ScratchDirectory& scratch, const std::string& name, int32_t rate, int32_t channels,
+                               int64_t frames, int format) {
     const std::string path = scratch / name;
     host::testing::writeSound(path, changingSignal(rate, channels, frames), rate, channels, format);
     return path;

@@ -27,8 +27,8 @@ inline const std::vector<TestPlugin>& testPlugins() {
         {"app", "gstreamer1.0-plugins-base"},   // appsrc
         {"audiotestsrc", "gstreamer1.0-plugins-base"},
         {"audioconvert", "gstreamer1.0-plugins-base"},
-        {"audioresample", "gstreamer1.0-plugins-base"},  // playbin's audio path
-        {"volume", "gstreamer1.0-plugins-base"},         // playbin's audio path
+        {"audioresample", "gstreamer1.0-plugins-base"},      // playbin's audio path
+        {"volume", "gstreamer1.0-plugins-base"},             // playbin's audio path
         {"videoconvertscale", "gstreamer1.0-plugins-base"},  // videoscale, videoconvert
         {"playback", "gstreamer1.0-plugins-base"},           // decodebin, playbin
         {"typefindfunctions", "gstreamer1.0-plugins-base"},  // decodebin telling a file's type

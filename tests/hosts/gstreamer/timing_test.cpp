@@ -153,7 +153,8 @@ TEST(Gaps, AGapIsSilenceAndTheFramesGoOn) {
     const PaceCase silent{1024, 25, 1};
     const std::vector<Frame> expected = framesThrough(samples, silent);
 
-    Pipeline pipeline(appsrcAudio(kRate, 2) + " ! brandolis ! video/x-raw,width=48,height=32,framerate=25/1 ! fakesink name=out");
+    Pipeline pipeline(appsrcAudio(kRate, 2) +
+                      " ! brandolis ! video/x-raw,width=48,height=32,framerate=25/1 ! fakesink name=out");
     GapMaker gaps{10, 29};
     GstElement* source = pipeline.byName("src");
     GstPad* pad = gst_element_get_static_pad(source, "src");
@@ -175,8 +176,9 @@ namespace brandolis::gst::testing {
 namespace {
 
 TEST(Latency, AFrameWaitsForHalfAWindowOfAudio) {
-    Pipeline pipeline("audiotestsrc is-live=true samplesperbuffer=441 ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
-                      "brandolis name=fire ! fakesink");
+    Pipeline pipeline(
+        "audiotestsrc is-live=true samplesperbuffer=441 ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
+        "brandolis name=fire ! fakesink");
     ASSERT_NE(gst_element_set_state(pipeline.element(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     ASSERT_NE(gst_element_get_state(pipeline.element(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_FAILURE);
     GstElement* fire = pipeline.byName("fire");
@@ -207,8 +209,8 @@ TEST(Latency, AnsweredWhileTheAudioRateChanges) {
     const std::vector<float> samples = changingSignal(48000, 2, 2048);
     for (int part = 0; part < 40; ++part) {
         const int32_t rate = part % 2 == 0 ? 44100 : 48000;
-        GstCaps* caps = gst_caps_from_string(("audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
-                                              std::to_string(rate)).c_str());
+        GstCaps* caps = gst_caps_from_string(
+            ("audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" + std::to_string(rate)).c_str());
         gst_app_src_set_caps(GST_APP_SRC(source), caps);
         gst_caps_unref(caps);
         for (int b = 0; b < 2; ++b) {
@@ -291,8 +293,8 @@ void pushFrom(GstElement* source, const std::vector<float>& samples, GstClockTim
 
 struct JumpCase {
     const char* name;
-    GstClockTime jump;   // how much later than the count the audio goes on
-    bool framesInHole;   // a short hole is drawn as silence; a long one left out
+    GstClockTime jump;  // how much later than the count the audio goes on
+    bool framesInHole;  // a short hole is drawn as silence; a long one left out
 };
 
 void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }

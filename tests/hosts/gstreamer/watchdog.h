@@ -91,8 +91,9 @@ public:
     std::string hung() {
         const auto now = std::chrono::steady_clock::now();
         const std::chrono::nanoseconds used = processorTime();
-        if (used - start_ > kWork) return "the pipeline has used over " + std::to_string(kWork.count()) +
-                                          " s of processor time without ending";
+        if (used - start_ > kWork)
+            return "the pipeline has used over " + std::to_string(kWork.count()) +
+                   " s of processor time without ending";
         if (used - idleFrom_ > kIdleWork) {
             idleFrom_ = used;
             idleSince_ = now;

@@ -165,9 +165,9 @@ obs_data_t* settingsOf(std::initializer_list<Setting> settings) {
     obs_data_t* data = obs_data_create();
     for (const Setting& s : settings) {
         switch (s.type) {
-        case Setting::Number: obs_data_set_int(data, s.key, s.number); break;
-        case Setting::Flag: obs_data_set_bool(data, s.key, s.number != 0); break;
-        case Setting::Text: obs_data_set_string(data, s.key, s.text); break;
+            case Setting::Number: obs_data_set_int(data, s.key, s.number); break;
+            case Setting::Flag: obs_data_set_bool(data, s.key, s.number != 0); break;
+            case Setting::Text: obs_data_set_string(data, s.key, s.text); break;
         }
     }
     return data;
@@ -356,9 +356,7 @@ std::vector<std::vector<uint32_t>> levelZeroFrames(int32_t width, int32_t height
     return frames;
 }
 
-uint32_t brightness(uint32_t pixel) {
-    return std::max({pixel & 0xFFu, (pixel >> 8) & 0xFFu, (pixel >> 16) & 0xFFu});
-}
+uint32_t brightness(uint32_t pixel) { return std::max({pixel & 0xFFu, (pixel >> 8) & 0xFFu, (pixel >> 16) & 0xFFu}); }
 
 double meanBrightness(const std::vector<uint32_t>& picture, int32_t width, int32_t fromRow, int32_t toRow) {
     double sum = 0;

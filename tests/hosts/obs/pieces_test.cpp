@@ -46,14 +46,14 @@ TEST(AudioRing, WindowIsCentredOnTheMomentCountedFromTheRunsFirstPacket) {
         bool early;
     };
     const uint64_t end = kStart + kSecond * 20 * 1024 / kRate;  // when the last sample received sounds
-    for (const Case c : {Case{kStart + kSecond / 10, 4800, true, false},          // 0.1 s in
-                         Case{kStart + kSecond / 10 + 20833, 4800, true, false},  // just short of the next sample
-                         Case{kStart + kSecond / 10 + 20834, 4801, true, false},
-                         Case{kStart + 2000000, 96, false, false},  // the window starts before the run
-                         Case{end - 6 * kSecond / 1000, 20191, true, false},  // its end has just arrived
-                         // Its end has not arrived: the latest window instead.
-                         Case{end - kSecond / 1000, 20480 - 256, true, true},
-                         Case{end + kSecond, 20480 - 256, true, true}}) {
+    for (const Case c :
+         {Case{kStart + kSecond / 10, 4800, true, false},          // 0.1 s in
+          Case{kStart + kSecond / 10 + 20833, 4800, true, false},  // just short of the next sample
+          Case{kStart + kSecond / 10 + 20834, 4801, true, false},
+          Case{kStart + 2000000, 96, false, false},            // the window starts before the run
+          Case{end - 6 * kSecond / 1000, 20191, true, false},  // its end has just arrived
+          // Its end has not arrived: the latest window instead.
+          Case{end - kSecond / 1000, 20480 - 256, true, true}, Case{end + kSecond, 20480 - 256, true, true}}) {
         SCOPED_TRACE(c.moment);
         Window w;
         ring.window(c.moment, w);
@@ -108,8 +108,8 @@ TEST(AudioRing, GainMonoResetAndWhatTheRingNoLongerHolds) {
     std::vector<float> mono(1024, 0.5f);
     const float* planes[1] = {mono.data()};
     for (int p = 0; p < 8; ++p)
-        ring.push(planes, 1, 1024, kRate, uint64_t(p) * 1024 * kSecond / kRate, kStart + uint64_t(p) * 1024 * kSecond / kRate,
-                  0.25f);
+        ring.push(planes, 1, 1024, kRate, uint64_t(p) * 1024 * kSecond / kRate,
+                  kStart + uint64_t(p) * 1024 * kSecond / kRate, 0.25f);
     ring.window(kStart + 6000 * kSecond / kRate, w);
     EXPECT_EQ(w.channels, 1);
     EXPECT_TRUE(w.complete);
@@ -187,8 +187,8 @@ TEST(AudioRing, SampleAtRoundsDownOnBothSidesOfTheAnchor) {
         int64_t offset;
         int64_t sample;
     };
-    for (const Case c : {Case{0, 0}, Case{20833, 0}, Case{20834, 1}, Case{-1, -1}, Case{-20833, -1},
-                         Case{-20834, -2}, Case{3 * int64_t{kSecond}, 3 * kRate}, Case{-3 * int64_t{kSecond}, -3 * kRate}}) {
+    for (const Case c : {Case{0, 0}, Case{20833, 0}, Case{20834, 1}, Case{-1, -1}, Case{-20833, -1}, Case{-20834, -2},
+                         Case{3 * int64_t{kSecond}, 3 * kRate}, Case{-3 * int64_t{kSecond}, -3 * kRate}}) {
         EXPECT_EQ(sampleAt(kStart + static_cast<uint64_t>(c.offset), kStart, kRate), c.sample) << c.offset;
     }
 }
@@ -200,9 +200,9 @@ TEST(Picture, SourceAreaAtItsScaleSetting) {
         int32_t scale;
         host::AreaSize area;
     };
-    for (const Case c : {Case{{1920, 1080}, 1, {1920, 1080}}, Case{{1920, 1080}, 0, {320, 180}},
-                         Case{{640, 480}, 0, {320, 240}}, Case{{320, 240}, 0, {320, 240}}, Case{{200, 100}, 3, {66, 33}},
-                         Case{{8192, 8192}, 0, {512, 512}}}) {
+    for (const Case c :
+         {Case{{1920, 1080}, 1, {1920, 1080}}, Case{{1920, 1080}, 0, {320, 180}}, Case{{640, 480}, 0, {320, 240}},
+          Case{{320, 240}, 0, {320, 240}}, Case{{200, 100}, 3, {66, 33}}, Case{{8192, 8192}, 0, {512, 512}}}) {
         const host::AreaSize got = sourceArea(c.picture, c.scale);
         EXPECT_EQ(got.width, c.area.width) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
         EXPECT_EQ(got.height, c.area.height) << c.picture.width << "x" << c.picture.height << " at " << c.scale;
@@ -217,10 +217,12 @@ TEST(Picture, AlphaIsOpaqueTheBrightestChannelOrSolidWhereLit) {
         std::vector<uint32_t> expected;
     };
     const Case cases[] = {
-        {Alpha::Opaque, {0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080, 0xFF003F00, 0xFF400000, 0xFFFFC000}},
+        {Alpha::Opaque,
+         {0xFF000000, 0xFFFF0000, 0xFF102030, 0xFF000001, 0xFF808080, 0xFF003F00, 0xFF400000, 0xFFFFC000}},
         {Alpha::Glow, {0x00000000, 0xFFFF0000, 0x30102030, 0x01000001, 0x80808080, 0x3F003F00, 0x40400000, 0xFFFFC000}},
         // Opaque from kSolidFrom (0x40) on, four times the brightness below.
-        {Alpha::Solid, {0x00000000, 0xFFFF0000, 0xC0102030, 0x04000001, 0xFF808080, 0xFC003F00, 0xFF400000, 0xFFFFC000}},
+        {Alpha::Solid,
+         {0x00000000, 0xFFFF0000, 0xC0102030, 0x04000001, 0xFF808080, 0xFC003F00, 0xFF400000, 0xFFFFC000}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> out(words.size());

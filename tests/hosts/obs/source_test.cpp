@@ -70,7 +70,8 @@ TEST(FireSource, LoudBurnsBrighterThanQuietAndSilenceIsTheModulesLevelZeroFire) 
         SourceRef tune(playTune(tuneName, tuneFile(c.amplitude, c.name)));
         SourceRef fire(createFire(std::string("fire ") + c.name, boundTo(tuneName.c_str(), 160, 120)));
         FrameRecorder recorder(fire);
-        ASSERT_TRUE(recorder.waitFor([](const DrawnFrame& f) { return f.channels > 0; })) << "no audio reached the fire";
+        ASSERT_TRUE(recorder.waitFor([](const DrawnFrame& f) { return f.channels > 0; }))
+            << "no audio reached the fire";
         const std::vector<DrawnFrame> frames = recorder.next(60);
         ASSERT_EQ(frames.size(), 60u);
         seen[c.name] = fireBrightness(frames);
@@ -151,9 +152,10 @@ TEST(FireSource, LevelsAreTheHostLibrarysForTheWindowCentredOnEachFrame) {
             EXPECT_GE(elapsed * kFps, 0.99) << "frame " << f.frame << " came less than a tick after the one before";
         }
     }
-    std::printf("%d of %zu frames had their whole window, %d of them moved back to the latest audio; %d compared, "
-                "%zu distinct\n",
-                complete, frames.size(), early, compared, distinct.size());
+    std::printf(
+        "%d of %zu frames had their whole window, %d of them moved back to the latest audio; %d compared, "
+        "%zu distinct\n",
+        complete, frames.size(), early, compared, distinct.size());
     EXPECT_GE(complete, 80);
     EXPECT_GT(distinct.size(), 10u);
 }
@@ -219,11 +221,11 @@ TEST(FireSource, TransparentBackgroundShowsTheSourceBelowWhereTheFireIsBlack) {
                 ++lit;
                 seeThrough += (w & 0xFF) > 0;
             }
-            std::printf("%s, %s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu "
-                        "let the blue through\n",
-                        c.name, seen, (*picture)[kCanvasWidth / 2], bottom,
-                        last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit,
-                        seeThrough);
+            std::printf(
+                "%s, %s: top %08x, bottom %08x, fire's own bottom pixel %08x; of %zu pixels visibly lit, %zu "
+                "let the blue through\n",
+                c.name, seen, (*picture)[kCanvasWidth / 2], bottom,
+                last.picture[static_cast<size_t>(last.height - 1) * last.width + last.width / 2], lit, seeThrough);
             EXPECT_GT(lit, size_t{kCanvasWidth});
             if (c.transparent && !solid)
                 EXPECT_GT(seeThrough, lit / 2);
@@ -336,8 +338,8 @@ TEST(FireSource, FollowsOBSsOwnAudioByItsChannelWhateverItsName) {
         const std::string fireName = std::string("fire of ") + c.name;
         SourceRef first(playTune(c.name, tuneFile(loud, "loud")));
         obs_set_output_source(c.channel, first);
-        SourceRef fire(createFire(fireName, c.setting ? settingsOf({{"audio_source", Setting::Text, 0, c.setting}})
-                                                      : obs_data_create()));
+        SourceRef fire(createFire(
+            fireName, c.setting ? settingsOf({{"audio_source", Setting::Text, 0, c.setting}}) : obs_data_create()));
         {
             FrameRecorder recorder(fire);
             ASSERT_TRUE(recorder.waitFor(hearsAudio)) << "does not hear channel " << c.channel;
@@ -388,7 +390,8 @@ struct Loaded {
 TEST(FireSource, LogsAWaitOnceAndNothingAsOBSLoadsOrQuits) {
     SourceRef nowhere(createFire("fire nowhere", boundTo("tune nowhere", 64, 48)));
     for (int round = 0; round < 3; ++round)
-        update(nowhere, {{"audio_source", Setting::Text, 0, "tune nowhere"}, {"scale", Setting::Number, round, nullptr}});
+        update(nowhere,
+               {{"audio_source", Setting::Text, 0, "tune nowhere"}, {"scale", Setting::Number, round, nullptr}});
     FrameRecorder(nowhere).next(kWaitToldWithin);
     EXPECT_EQ(loggedFor("fire nowhere", "waiting for 'tune nowhere', which OBS does not have").size(), 1u);
 
@@ -500,8 +503,8 @@ TEST(FireSource, AModuleThatCannotBeLoadedShowsNothingAndSaysWhy) {
         std::string path;
         std::string why;
     };
-    for (const Case& c : {Case{"/nonexistent/brandolis.so", "no such file"},
-                          Case{notAModule, "not a loadable library"}, Case{scratchDir(), "not a regular file"}}) {
+    for (const Case& c : {Case{"/nonexistent/brandolis.so", "no such file"}, Case{notAModule, "not a loadable library"},
+                          Case{scratchDir(), "not a regular file"}}) {
         SCOPED_TRACE(c.path);
         SourceRef fire(createFire("fire broken", settingsOf({{"module_path", Setting::Text, 0, c.path.c_str()}})));
         FrameRecorder recorder(fire);
@@ -551,7 +554,8 @@ TEST(FireSource, EveryPropertyTakesEffectWhileItBurns) {
         EXPECT_EQ(obs_source_get_width(fire), static_cast<uint32_t>(s.width));
         EXPECT_EQ(obs_source_get_height(fire), static_cast<uint32_t>(s.height));
     }
-    update(fire, {{"width", Setting::Number, 160, nullptr}, {"height", Setting::Number, 120, nullptr},
+    update(fire, {{"width", Setting::Number, 160, nullptr},
+                  {"height", Setting::Number, 120, nullptr},
                   {"scale", Setting::Number, 1, nullptr}});
 
     // Colour: a picked blue, then a settings file's green, then the fire's own.
@@ -689,7 +693,8 @@ TEST(FireSource, PropertiesShowOnlyWhatTheChoicesUse) {
     for (const Case c : {Case{"fire", true, false, false, true}, Case{"colour", true, true, false, true},
                          Case{"file", false, false, true, false}, Case{"fire", false, false, false, false}}) {
         SCOPED_TRACE(std::string(c.mode) + (c.transparent ? ", transparent" : ", opaque"));
-        update(fire, {{"colour_mode", Setting::Text, 0, c.mode}, {"transparent", Setting::Flag, c.transparent, nullptr}});
+        update(fire,
+               {{"colour_mode", Setting::Text, 0, c.mode}, {"transparent", Setting::Flag, c.transparent, nullptr}});
         obs_properties_t* props = obs_source_properties(fire);
         EXPECT_EQ(obs_property_visible(obs_properties_get(props, "colour")), c.colour);
         EXPECT_EQ(obs_property_visible(obs_properties_get(props, "settings_file")), c.file);
@@ -731,7 +736,8 @@ TEST(FireSource, AThousandFramesWithSettingsAndSourcesChanging) {
                       {"colour_mode", Setting::Text, 0, round % 4 == 0 ? "colour" : "fire"},
                       {"colour", Setting::Number, 0xFF000000 + round * 977, nullptr}});
         if (round % 5 == 0) obs_source_set_muted(tune, round % 10 == 0);
-        if (round % 7 == 0) update(second, {{"audio_source", Setting::Text, 0, round % 14 == 0 ? "none" : "tune soak"}});
+        if (round % 7 == 0)
+            update(second, {{"audio_source", Setting::Text, 0, round % 14 == 0 ? "none" : "tune soak"}});
         obs_source_set_volume(tune, static_cast<float>(round % 10) / 10.0f);
         std::this_thread::sleep_for(20ms);
     }

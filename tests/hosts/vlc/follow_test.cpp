@@ -130,8 +130,11 @@ TEST(VlcFollow, PlaylistOfDifferentRatesAndChannels) {
     for (float sample : stereo.samples) twice.samples.insert(twice.samples.end(), {sample, sample});
     writeWav(scratch / "stereo.wav", twice);
     writeWav(scratch / "mono.wav", clicks(8000, 3.0, {1.5}, 0.1));
-    PlayerRun run{{scratch / "stereo.wav", scratch / "mono.wav"}, kSmall.options(), scratch / "out.rv32",
-                  scratch / "out.wav", {}};
+    PlayerRun run{{scratch / "stereo.wav", scratch / "mono.wav"},
+                  kSmall.options(),
+                  scratch / "out.rv32",
+                  scratch / "out.wav",
+                  {}};
     bool moved = false;
     run.control = [&](Control& control) {
         if (!moved && control.timeMs() >= 500) {
@@ -149,8 +152,7 @@ TEST(VlcFollow, PlaylistOfDifferentRatesAndChannels) {
     const std::vector<int> firstFlares = flares(first);
     const std::vector<int> secondFlares = flares(second);
     std::printf("44.1 kHz stereo: %zu frames, flares in %s; 8 kHz mono: %zu frames, flares in %s\n",
-                first.frames.size(), listed(firstFlares).c_str(), second.frames.size(),
-                listed(secondFlares).c_str());
+                first.frames.size(), listed(firstFlares).c_str(), second.frames.size(), listed(secondFlares).c_str());
     ASSERT_EQ(firstFlares.size(), 1u) << listed(firstFlares);
     EXPECT_NEAR(firstFlares[0], 1.0 * kFps, 2.01);
     ASSERT_EQ(secondFlares.size(), 1u) << listed(secondFlares);

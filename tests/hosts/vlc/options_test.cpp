@@ -35,8 +35,8 @@ TEST(VlcOptions, SizeScaleAndColourReachTheFire) {
         ASSERT_EQ(pictures.width, look.width);
         ASSERT_EQ(pictures.height, look.height);
         ASSERT_GE(pictures.frames.size(), 25u);
-        EXPECT_EQ(firstDeparture(pictures.frames, look), -1) << look.width << "x" << look.height << " scale "
-                                                             << look.scale << " colour " << look.red;
+        EXPECT_EQ(firstDeparture(pictures.frames, look), -1)
+            << look.width << "x" << look.height << " scale " << look.scale << " colour " << look.red;
     }
 }
 

@@ -22,13 +22,20 @@ struct ColourCase {
 
 TEST(VlcColourOption, ReadsTheFireHexAndDecimal) {
     const ColourCase cases[] = {
-        {"", host::Colour{0, 0, 0}},           {"fire", host::Colour{0, 0, 0}},
-        {"#FF8000", host::Colour{255, 128, 0}}, {"#0a0B0c", host::Colour{10, 11, 12}},
-        {"0,128,255", host::Colour{0, 128, 255}}, {"#FF800", std::nullopt},
-        {"#GG0000", std::nullopt},             {"256,0,0", std::nullopt},
-        {"1,2", std::nullopt},                 {"1,2,3,4", std::nullopt},
-        {"1,,3", std::nullopt},                {"-1,0,0", std::nullopt},
-        {"red", std::nullopt},                 {" 1,2,3", std::nullopt},
+        {"", host::Colour{0, 0, 0}},
+        {"fire", host::Colour{0, 0, 0}},
+        {"#FF8000", host::Colour{255, 128, 0}},
+        {"#0a0B0c", host::Colour{10, 11, 12}},
+        {"0,128,255", host::Colour{0, 128, 255}},
+        {"#FF800", std::nullopt},
+        {"#GG0000", std::nullopt},
+        {"256,0,0", std::nullopt},
+        {"1,2", std::nullopt},
+        {"1,2,3,4", std::nullopt},
+        {"1,,3", std::nullopt},
+        {"-1,0,0", std::nullopt},
+        {"red", std::nullopt},
+        {" 1,2,3", std::nullopt},
     };
     for (const ColourCase& c : cases) {
         const auto parsed = parseColour(c.text);

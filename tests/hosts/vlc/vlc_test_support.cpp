@@ -11,8 +11,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -71,8 +71,8 @@ void writeWav(const std::string& path, const Audio& audio) {
         put16(out, static_cast<uint32_t>(audio.bits));
         put32(out, audio.channels == 6 ? 0x3F : 0);  // FL FR FC LFE BL BR
         // The PCM or float subtype GUID.
-        const unsigned char guid[16] = {static_cast<unsigned char>(tag), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA,
-                                        0, 0x38, 0x9B, 0x71};
+        const unsigned char guid[16] = {
+            static_cast<unsigned char>(tag), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
         out.write(reinterpret_cast<const char*>(guid), 16);
     }
     out.write("data", 4);
@@ -127,8 +127,8 @@ Audio tone(int32_t rate, int32_t channels, double seconds, double decibels, doub
     const double amplitude = std::pow(10.0, decibels / 20.0);
     for (int64_t n = 0; n < audio.frames(); ++n)
         for (int32_t c = 0; c < channels; ++c)
-            audio.samples[static_cast<size_t>(n * channels + c)] =
-                static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(n) / rate));
+            audio.samples[static_cast<size_t>(n * channels + c)] = static_cast<float>(
+                amplitude * std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(n) / rate));
     return audio;
 }
 
@@ -284,8 +284,9 @@ Outcome play(const PlayerRun& run) {
         const char* installed = std::getenv("BRANDOLIS_VLC_PLUGIN_DIR");
         setenv("VLC_PLUGIN_PATH", installed != nullptr ? installed : BRANDOLIS_VLC_PLUGIN_DIR, 1);
     });
-    std::vector<std::string> arguments = {"--no-video-title-show", "--no-stats", "--no-osd", "--audio-visual=brandolis",
-                                          "--vout=yuv", "--yuv-chroma=RV32", "--aout=afile", "-vv"};
+    std::vector<std::string> arguments = {
+        "--no-video-title-show", "--no-stats",   "--no-osd", "--audio-visual=brandolis", "--vout=yuv",
+        "--yuv-chroma=RV32",     "--aout=afile", "-vv"};
     arguments.push_back("--yuv-file=" + run.pictures);
     arguments.push_back("--audiofile-file=" + run.sound);
     bool moduleNamed = false;

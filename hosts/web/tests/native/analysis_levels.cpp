@@ -37,7 +37,8 @@ int main() {
         Levels first{};
         Levels second{};
         analyser.windowLevels(
-            channels, [&](int32_t channel, float* out) {
+            channels,
+            [&](int32_t channel, float* out) {
                 for (int32_t n = 0; n < kAnalysisWindow; ++n) out[n] = planes[static_cast<size_t>(channel)][n];
             },
             first, second);
