@@ -40,8 +40,8 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" >/dev/null
 }
 
-# The tools every build needs.
-BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+# The tools every build needs (clang-format for the format check).
+BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev clang-format)
 
 # What the brandolis host program builds on (audio, GIF, PNG, FFT, SDL2,
 # FFmpeg's libraries for video files, and fontconfig, HarfBuzz, FreeType and
