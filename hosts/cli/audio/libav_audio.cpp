@@ -299,10 +299,18 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
     return to;
 }
 
+// The most FFmpeg's libraries may take in one allocation. Some demuxers
+// trust the sizes a damaged header claims: a WAV file of 222 bytes had
+// libavformat zero 1.5 GB before it found nothing to read. No file the
+// program reads or picture it writes needs a block of this size (an 8K
+// picture is 133 MB), so a larger request is refused and the file with it.
+constexpr size_t kLargestLibavBlock = size_t{512} << 20;
+
 // Files that name other files or addresses (playlists, session
 // descriptions) reach no further than protocols: local files for a path,
 // nothing at all for bytes in memory.
 int openInput(AVFormatContext** opened, const char* path, const char* protocols) {
+    av_max_alloc(kLargestLibavBlock);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols, 0);
     const int code = avformat_open_input(opened, path, nullptr, &options);
