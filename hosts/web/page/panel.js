@@ -17,14 +17,18 @@ export function setUpPanel({ canvas, onError }) {
 
   function setHidden(hidden, { idle = false } = {}) {
     const hadFocus = $('panel').contains(document.activeElement);
+    const wasHidden = body.classList.contains('panel-hidden');
     body.classList.toggle('panel-hidden', hidden);
     body.classList.toggle('idle', hidden && idle);
     $('show-panel').hidden = !hidden;
     if (hidden && hadFocus && !idle) $('show-panel').focus();
     // Back where the panel left off: on the button that hides it, unless the
-    // focus is somewhere of its own.
+    // focus is somewhere of its own. A focus the hidden panel kept (idle in
+    // full screen, where it stays put) was on nothing to be seen: the
+    // browser takes it away only at its next rendering, which may not have
+    // come yet.
     const lost = document.activeElement === $('show-panel') || document.activeElement === document.body ||
-      !document.activeElement;
+      !document.activeElement || (wasHidden && hadFocus);
     if (!hidden && lost) $('hide-panel').focus({ focusVisible: true });
   }
 
