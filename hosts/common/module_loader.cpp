@@ -117,4 +117,12 @@ std::string moduleBeside(const std::string& self, const std::string& installedFr
     return {};
 }
 
+std::string moduleBesideThisPlugin(const std::string& installedFromSelfDir) {
+    Dl_info info{};
+    // This library is linked into each plugin, so an address of its own
+    // names the plugin's file.
+    if (dladdr(reinterpret_cast<void*>(&moduleBesideThisPlugin), &info) == 0 || info.dli_fname == nullptr) return {};
+    return moduleBeside(info.dli_fname, installedFromSelfDir);
+}
+
 }  // namespace brandolis::host

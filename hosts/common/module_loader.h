@@ -33,4 +33,9 @@ LoadedModule loadPrivateModule(const std::string& path);
 // installedFromSelfDir taken from self's directory. Empty when neither exists.
 std::string moduleBeside(const std::string& self, const std::string& installedFromSelfDir);
 
+// moduleBeside for the plugin this library is linked into (the element, the
+// OBS source, the VLC filter): the shared object holding this very code.
+// Empty where the loader cannot name that file.
+std::string moduleBesideThisPlugin(const std::string& installedFromSelfDir);
+
 }  // namespace brandolis::host
