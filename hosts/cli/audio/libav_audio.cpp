@@ -17,18 +17,13 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "hosts/cli/libav_error.h"
 #include "hosts/common/host_error.h"
 #include "hosts/common/stereo_downmix.h"
 
 namespace brandolis::host {
 
 namespace {
-
-std::string describe(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -110,7 +105,7 @@ public:
         const int found = avformat_find_stream_info(format_, nullptr);
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (stream_ < 0) {
-            std::string why = found < 0 ? describe(found) : "";
+            std::string why = found < 0 ? libavErrorText(found) : "";
             // A header that tells a length but no stream: the file was cut off.
             if (format_->nb_streams == 0 && format_->duration > 0) why = "it ends before its first sound";
             throw UsageError("audio " + name_ + ": " +
@@ -135,7 +130,7 @@ public:
             const int read = av_read_frame(format_, packet_.get());
             if (read == AVERROR_EOF) break;
             if (read < 0) {
-                stopped = describe(read);
+                stopped = libavErrorText(read);
                 break;
             }
             if (packet_->stream_index == stream_) stopped = decodePacket(packet_.get());
@@ -164,7 +159,7 @@ private:
     // gives; returns why decoding must stop, or nothing.
     std::string decodePacket(const AVPacket* packet) {
         const int sent = avcodec_send_packet(decoder_.get(), packet);
-        if (sent == AVERROR(ENOMEM)) return describe(sent);
+        if (sent == AVERROR(ENOMEM)) return libavErrorText(sent);
         if (sent < 0 && sent != AVERROR_EOF) {
             ++damaged_;  // a damaged packet: the next may decode again
             return {};
@@ -172,7 +167,7 @@ private:
         for (;;) {
             const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return {};
-            if (received == AVERROR(ENOMEM)) return describe(received);
+            if (received == AVERROR(ENOMEM)) return libavErrorText(received);
             if (received < 0) {
                 ++damaged_;
                 return {};
@@ -220,7 +215,7 @@ private:
         // Same rate: the converter holds nothing back, so room frames in give room out.
         const int made = swr_convert(resampler_.get(), &out, static_cast<int>(room),
                                      const_cast<const uint8_t**>(frame->extended_data), static_cast<int>(room));
-        if (made < 0) return describe(made);
+        if (made < 0) return libavErrorText(made);
         if (weights_.empty())
             clip_.samples.insert(clip_.samples.end(), block_.begin(),
                                  block_.begin() + static_cast<std::ptrdiff_t>(made) * channels);
@@ -323,7 +318,7 @@ int openInput(AVFormatContext** opened, const char* path, const char* protocols)
 DecodedAudio decodeAudioFile(const std::string& path) {
     AVFormatContext* opened = nullptr;
     const int code = openInput(&opened, path.c_str(), "file");
-    if (code < 0) throw UsageError("audio " + path + ": cannot be read as audio (" + describe(code) + ")");
+    if (code < 0) throw UsageError("audio " + path + ": cannot be read as audio (" + libavErrorText(code) + ")");
     const Format format(opened);
     return StreamDecoder(format.get(), path, std::numeric_limits<int64_t>::max()).run();
 }
@@ -345,7 +340,7 @@ DecodedAudio decodeAudioBytes(const uint8_t* bytes, size_t size, const std::stri
     opened->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context, not the custom I/O.
     const int code = openInput(&opened, nullptr, "none");
-    if (code < 0) throw UsageError("audio " + name + ": cannot be read as audio (" + describe(code) + ")");
+    if (code < 0) throw UsageError("audio " + name + ": cannot be read as audio (" + libavErrorText(code) + ")");
     const Format format(opened);
     return StreamDecoder(format.get(), name, maxFrames).run();
 }

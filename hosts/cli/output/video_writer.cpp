@@ -23,6 +23,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "hosts/cli/libav_error.h"
 #include "hosts/cli/output/yuv420.h"
 #include "hosts/common/host_error.h"
 
@@ -30,14 +31,8 @@ namespace brandolis::host {
 
 namespace {
 
-std::string describe(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 void check(int code, const std::string& what) {
-    if (code < 0) throw HostFailure("video: " + what + " (" + describe(code) + ")");
+    if (code < 0) throw HostFailure("video: " + what + " (" + libavErrorText(code) + ")");
 }
 
 // Constant quality where the encoder has it: x264's CRF 18 looks like the
