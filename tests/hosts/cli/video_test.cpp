@@ -3,6 +3,7 @@
 // ffprobe for the streams and their tags, ffmpeg for the decoded pictures and
 // sound.
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -534,11 +535,14 @@ INSTANTIATE_TEST_SUITE_P(Render, Background, ::testing::ValuesIn(kBackgrounds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The two ways a directory can refuse a video: no room for it, or no writing
-// at all. Needs the right to mount a small tmpfs; skipped without it.
+// at all. No room needs the right to mount a small tmpfs, and is skipped
+// without it; no writing is a read-only mount for root, whom permissions do
+// not stop, and a directory without write permission for everyone else.
 class RefusingDirectory : public Video {
 protected:
     void TearDown() override {
         if (mounted) umount2(directory.c_str(), MNT_DETACH);
+        if (!directory.empty()) fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
     }
 
     void mountSmall(const char* options) {
@@ -547,6 +551,20 @@ protected:
         if (mount("tmpfs", directory.c_str(), "tmpfs", 0, options) != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
         mounted = true;
+    }
+
+    void makeReadOnly() {
+        if (geteuid() != 0) {
+            directory = scratch / "read_only";
+            fs::create_directory(directory);
+            fs::permissions(directory, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            return;
+        }
+        mountSmall("size=256k");
+        if (IsSkipped()) return;
+        ASSERT_EQ(mount("tmpfs", directory.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
+            << std::strerror(errno);
     }
 
     std::string directory;
@@ -564,10 +582,8 @@ TEST_F(RefusingDirectory, FullDiskFailsLeavingNothing) {
 }
 
 TEST_F(RefusingDirectory, ReadOnlyDirectoryIsRefusedAtOnce) {
-    mountSmall("size=256k");
-    if (IsSkipped()) return;
-    ASSERT_EQ(mount("tmpfs", directory.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
-        << std::strerror(errno);
+    makeReadOnly();
+    if (IsSkipped() || HasFatalFailure()) return;
     const RunResult result = runHost(scratch, {"render", "-o", directory + "/out.mp4", "--size", "64x48"});
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_NE(result.err.find("cannot write in"), std::string::npos) << result.err;
