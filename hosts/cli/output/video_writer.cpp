@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -50,6 +51,19 @@ void setQuality(AVCodecContext* context, const std::string& encoder, const std::
     }
     // Fast without visible loss at CRF 18; the slower presets buy size, not looks.
     av_opt_set(context->priv_data, "preset", "veryfast", 0);
+}
+
+// x264 chooses each frame's type and share of the bits on quarter-size
+// pictures, ahead of its frame threads and on slices of its own: by default a
+// third as many as the frame threads. A fire moves all over its picture, and
+// that look ahead becomes the stage every frame waits for. So it gets as many
+// slices as x264 itself allows before its choices suffer (one per 128 rows),
+// up to the threads the encoder may use.
+void setLookaheadThreads(AVCodecContext* context, const std::string& encoder, int threads) {
+    if (encoder != "libx264" && encoder != "libx264rgb") return;
+    const int cores = threads > 0 ? threads : av_cpu_count();  // the processors this process may run on
+    const int slices = std::clamp(std::min(context->height / 128, cores), 1, 16);
+    av_opt_set(context->priv_data, "x264-params", ("lookahead-threads=" + std::to_string(slices)).c_str(), 0);
 }
 
 template <typename T>
@@ -390,6 +404,7 @@ private:
         if (parameters_.threads > 0) video_->thread_count = parameters_.threads;
         video_->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         setQuality(video_, parameters_.encoders.video, parameters_.crf);
+        setLookaheadThreads(video_, parameters_.encoders.video, parameters_.threads);
         check(avcodec_open2(video_, codec, nullptr), "cannot open the " + parameters_.encoders.video + " encoder");
         videoStream_ = avformat_new_stream(format_, nullptr);
         if (videoStream_ == nullptr) throw HostFailure("video: out of memory");
