@@ -14,13 +14,9 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include <brandolis/brandolis.h>
-
-#include "fire/fire_random.h"
-#include "fire/frame_driver.h"
+#include "bench/risen_fire.h"
 #include "hosts/cli/output/y4m_writer.h"
 #include "hosts/cli/output/yuv.h"
 #include "hosts/cli/output/yuv420.h"
@@ -29,21 +25,6 @@ extern "C" {
 namespace {
 
 using namespace brandolis::host;
-
-// A fire that has risen well up the picture, the same at every call: a
-// frame of another size first makes the next one start afresh.
-std::vector<uint32_t> fireOf(int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);
-    uint32_t spare = 0;
-    brandolis::drawFrame(&spare, 1, 1, 1, frameData.data());
-    brandolis::fireRandomSeed(1);
-    std::memset(frameData.data() + BRANDOLIS_FIRST_LEVELS_OFFSET, 200, BRANDOLIS_LEVEL_COUNT);
-    std::memset(frameData.data() + BRANDOLIS_SECOND_LEVELS_OFFSET, 120, BRANDOLIS_LEVEL_COUNT);
-    for (int frame = 0; frame < 150; ++frame)
-        brandolis::drawFrame(pixels.data(), width, height, width, frameData.data());
-    return pixels;
-}
 
 double psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     double squares = 0;
@@ -81,7 +62,7 @@ std::vector<uint32_t> backToRgb(const std::vector<uint8_t>& planes, int32_t widt
 void y4mFrame(benchmark::State& state, YuvConversion conversion) {
     constexpr int32_t kWidth = 3840;
     constexpr int32_t kHeight = 2160;
-    const std::vector<uint32_t> fire = fireOf(kWidth, kHeight);
+    const std::vector<uint32_t> fire = brandolis::bench::risenFire(kWidth, kHeight);
     const FrameView view{fire.data(), kWidth, kHeight, kWidth};
     FILE* sink = std::fopen("/dev/null", "wb");
     auto writer = makeY4mWriter(sink, kWidth, kHeight, 30, conversion);
@@ -103,7 +84,7 @@ void y4mFrame(benchmark::State& state, YuvConversion conversion) {
 void upscale(benchmark::State& state, int flags) {
     constexpr int32_t kWidth = 1920;
     constexpr int32_t kHeight = 1080;
-    const std::vector<uint32_t> small = fireOf(kWidth / 3, kHeight / 3);
+    const std::vector<uint32_t> small = brandolis::bench::risenFire(kWidth / 3, kHeight / 3);
     std::vector<uint32_t> big(static_cast<size_t>(kWidth) * kHeight);
     std::vector<uint32_t> hand(big.size());
     scaleSmoothly(small.data(), kWidth / 3, kHeight / 3, kWidth / 3, hand.data(), kWidth, kHeight, kWidth);

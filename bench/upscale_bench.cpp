@@ -16,30 +16,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include <brandolis/brandolis.h>
-
-#include "fire/fire_random.h"
-#include "fire/frame_driver.h"
+#include "bench/risen_fire.h"
 #include "hosts/common/smooth_scale.h"
 #include "hosts/common/smooth_scale_paths.h"
 
 namespace {
 
 using namespace brandolis::host;
-
-// A fire risen well up the picture, the same at every call.
-std::vector<uint32_t> fireOf(int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    std::vector<uint8_t> frameData(BRANDOLIS_FRAME_DATA_MIN_SIZE, 0);
-    uint32_t spare = 0;
-    brandolis::drawFrame(&spare, 1, 1, 1, frameData.data());
-    brandolis::fireRandomSeed(1);
-    std::memset(frameData.data() + BRANDOLIS_FIRST_LEVELS_OFFSET, 200, BRANDOLIS_LEVEL_COUNT);
-    std::memset(frameData.data() + BRANDOLIS_SECOND_LEVELS_OFFSET, 120, BRANDOLIS_LEVEL_COUNT);
-    for (int frame = 0; frame < 150; ++frame)
-        brandolis::drawFrame(pixels.data(), width, height, width, frameData.data());
-    return pixels;
-}
 
 struct Upscale {
     int32_t width, height, scale;
@@ -58,7 +41,7 @@ void ours(benchmark::State& state, Upscale u, SmoothScalePath path) {
         state.SkipWithError("this build or CPU lacks the path");
         return;
     }
-    const std::vector<uint32_t> small = fireOf(u.fromWidth(), u.fromHeight());
+    const std::vector<uint32_t> small = brandolis::bench::risenFire(u.fromWidth(), u.fromHeight());
     std::vector<uint32_t> big(static_cast<size_t>(u.width) * u.height);
     for (auto _ : state) {
         scaleSmoothly(small.data(), u.fromWidth(), u.fromHeight(), u.fromWidth(), big.data(), u.width, u.height,
@@ -98,7 +81,7 @@ AVFrame* frameOver(uint32_t* pixels, int32_t width, int32_t height) {
 
 void swscale(benchmark::State& state, Upscale u, int flags) {
     const int threads = static_cast<int>(state.range(0));
-    std::vector<uint32_t> small = fireOf(u.fromWidth(), u.fromHeight());
+    std::vector<uint32_t> small = brandolis::bench::risenFire(u.fromWidth(), u.fromHeight());
     std::vector<uint32_t> big(static_cast<size_t>(u.width) * u.height);
     SwsContext* context = sws_alloc_context();
     av_opt_set_int(context, "srcw", u.fromWidth(), 0);
