@@ -188,6 +188,25 @@ std::string firstDifference(const std::vector<uint32_t>& want, const std::vector
     return {};
 }
 
+// A large area's two frames, the second a quieter one after a pause of 20 ms:
+// the host's words and the FireBuffer as the reference makes them, else the
+// first difference, named with `where`.
+std::string largeAreaDifference(const Size& size, uint64_t pictureSeed, const ColourSettings& colours,
+                                PropagationPath path, const std::string& where) {
+    Scenario s{};
+    s.sizes[0] = s.sizes[1] = size;
+    s.pictureSeed = pictureSeed;
+    s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
+    const auto want = play(s, PropagationPath::reference);
+    const auto got = play(s, path);
+    for (size_t f = 0; f < want.size(); ++f) {
+        std::string difference = firstDifference(want[f].host, got[f].host, "host");
+        if (difference.empty()) difference = firstDifference(want[f].cells, got[f].cells, "FireBuffer");
+        if (!difference.empty()) return where + " frame " + std::to_string(f + 1) + ": " + difference;
+    }
+    return {};
+}
+
 uint64_t seedForThisRun() {
     if (const char* fixed = std::getenv("BRANDOLIS_DIFF_SEED")) return std::strtoull(fixed, nullptr, 0);
     return (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
@@ -252,21 +271,11 @@ TEST_P(FastPathMatchesReference, OnLargeAreas) {
     };
     for (const auto& [size, streamedFromAnySize] : cases) {
         if (streamedFromAnySize) setStreamZerosFromBytesForTesting(0);
-        const int32_t pitch = size.pitch;
-        Scenario s{};
-        s.sizes[0] = s.sizes[1] = size;
-        s.pictureSeed = 7;
-        const ColourSettings colours = coloursFor(0, 0, 0);
-        s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
-        const auto want = play(s, PropagationPath::reference);
-        const auto got = play(s, path);
+        const std::string where =
+            std::to_string(size.width) + "x" + std::to_string(size.height) + " pitch " + std::to_string(size.pitch);
+        const std::string difference = largeAreaDifference(size, 7, coloursFor(0, 0, 0), path, where);
         resetStreamZerosFromBytesForTesting();
-        for (size_t f = 0; f < want.size(); ++f) {
-            ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "")
-                << size.width << "x" << size.height << " pitch " << pitch << " frame " << f + 1;
-            ASSERT_EQ(firstDifference(want[f].cells, got[f].cells, "FireBuffer"), "")
-                << size.width << "x" << size.height << " pitch " << pitch;
-        }
+        ASSERT_EQ(difference, "");
     }
 }
 
@@ -301,20 +310,11 @@ TEST_P(FastPathMatchesReference, InStrips) {
         }
         for (const Size& size : {Size{2048, 1100, 2048}, Size{2047, 1100, -2051}, Size{200, 3000, 203}}) {
             if (size.width < 1000) setStreamZerosFromBytesForTesting(0);
-            Scenario s{};
-            s.sizes[0] = s.sizes[1] = size;
-            s.pictureSeed = 5;
-            const ColourSettings colours = coloursFor(200, 120, 60);
-            s.frames = {{0, 20, 0, 255, 255, colours}, {0, 20, 1, 90, 0, colours}};
-            const auto want = play(s, PropagationPath::reference);
-            const auto got = play(s, path);
+            const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                      " in strips of " + std::to_string(strip);
+            const std::string difference = largeAreaDifference(size, 5, coloursFor(200, 120, 60), path, where);
             resetStreamZerosFromBytesForTesting();
-            for (size_t f = 0; f < want.size(); ++f) {
-                ASSERT_EQ(firstDifference(want[f].host, got[f].host, "host"), "")
-                    << size.width << "x" << size.height << " in strips of " << strip << " frame " << f + 1;
-                ASSERT_EQ(firstDifference(want[f].cells, got[f].cells, "FireBuffer"), "")
-                    << size.width << "x" << size.height << " in strips of " << strip;
-            }
+            ASSERT_EQ(difference, "");
         }
     }
     resetStripColumnsForTesting();
