@@ -8,9 +8,9 @@
 # settings: 60 s of audio (BRANDOLIS_BENCH_SECONDS) at 1920x1080 and 30 fps.
 # And the floor: the same frames, drawn once beforehand into a y4m file (5.6 GB
 # at 60 s, in TMPDIR), encoded by the ffmpeg program with render's settings
-# (a fixed keyframe every 2 s, a look ahead on one slice per 128 rows up to the
-# processors): what x264 alone takes on this picture, which no render into it
-# can beat.
+# (a fixed keyframe every 2 s, a look ahead on one slice per 128 pixels of the
+# shorter side, up to the processors): what x264 alone takes on this picture,
+# which no render into it can beat.
 # They run in turn, three times each; the medians are the figures, with each
 # one's peak memory.
 # Usage: bench/video_speed.sh [BUILD_DIR]

@@ -56,13 +56,17 @@ void setQuality(AVCodecContext* context, const std::string& encoder, const std::
 // x264 chooses each frame's type and share of the bits on quarter-size
 // pictures, ahead of its frame threads and on slices of its own: by default a
 // third as many as the frame threads. A fire moves all over its picture, and
-// that look ahead becomes the stage every frame waits for. So it gets as many
-// slices as x264 itself allows before its choices suffer (one per 128 rows),
-// up to the threads the encoder may use.
+// that look ahead becomes the stage every frame waits for. Each slice also
+// costs it, so more is not always faster: the fastest count came out as one
+// slice per 128 pixels of the picture's shorter side (5 at 720p, 8 at 1080p
+// either way up, 12 at 4K), more being slower at every size (15 slices on a
+// vertical 1080x1920 take twice as long as 8). No more than the threads the
+// encoder may use.
 void setLookaheadThreads(AVCodecContext* context, const std::string& encoder, int threads) {
     if (encoder != "libx264" && encoder != "libx264rgb") return;
     const int cores = threads > 0 ? threads : av_cpu_count();  // the processors this process may run on
-    const int slices = std::clamp(std::min(context->height / 128, cores), 1, 16);
+    const int shorterSide = std::min(context->width, context->height);
+    const int slices = std::clamp(std::min(shorterSide / 128, cores), 1, 12);
     av_opt_set(context->priv_data, "x264-params", ("lookahead-threads=" + std::to_string(slices)).c_str(), 0);
 }
 
